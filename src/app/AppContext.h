@@ -1,0 +1,17 @@
+// Everything a command's core needs, so the window, the CLI and the tests drive one code.
+#pragma once
+
+#include "app/ServiceHosts.h"
+#include "app/SessionFields.h"
+#include "fetch/FetchContext.h"
+#include "platform/FileChooser.h"
+#include "platform/LinkOpener.h"
+#include "platform/Prompts.h"
+
+struct AppContext {
+    FetchContext fetch;
+    SessionFields& session;
+    ServiceHosts& hosts;
+    Prompts& prompts;
+    LinkOpener& links;
+};

@@ -1,0 +1,212 @@
+#include "app/Form1.h"
+
+#include "app/OpenLink.h"
+#include "app/Startup.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+// Positions are kept in twips, as the window was laid out; Qt scales pixels for high dpi.
+constexpr double TwipsPerPixel = 15.0;
+
+int Pixels(int twips) {
+    return qRound(twips / TwipsPerPixel);
+}
+
+template <typename W>
+W* Place(W* widget, const QString& name, int left, int top, int width, int height) {
+    widget->setObjectName(name);
+    widget->setGeometry(Pixels(left), Pixels(top), Pixels(width), Pixels(height));
+    return widget;
+}
+
+QFrame* MakeFrame(QWidget* parent, const QString& name, int left, int top, int width,
+                  int height) {
+    auto* frame = Place(new QFrame(parent), name, left, top, width, height);
+    frame->setFrameStyle(QFrame::Box | QFrame::Sunken); // the etched rim of a captionless frame
+    return frame;
+}
+
+QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& caption, int left, int top,
+                  int width, int height) {
+    auto* label = Place(new QLabel(caption, parent), name, left, top, width, height);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setWordWrap(true);
+    return label;
+}
+
+QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption, int left,
+                        int top, int width, int height) {
+    return Place(new QPushButton(caption, parent), name, left, top, width, height);
+}
+
+QLineEdit* MakeTextBox(QWidget* parent, const QString& name, const QString& text, int left,
+                       int top, int width, int height) {
+    return Place(new QLineEdit(text, parent), name, left, top, width, height);
+}
+
+// Id selectors only: message boxes and dialogs parented to the window keep their own look.
+QString StyleSheet() {
+    return QStringLiteral(
+        "#Frame1, #Frame2, #Frame3, #Frame4, #Frame5,"
+        "#Label1, #Label2, #Label3, #Label4, #Label5,"
+        "#Option1, #Option2 { background-color: rgb(255, 192, 192); }"
+        "#Label1, #Label4, #Label5 { color: rgb(0, 0, 255); }"
+        "#Label2, #Label3 { color: rgb(0, 0, 192); }"
+        "#Command2, #Command3, #Command4, #Command6, #Command7, #Command8 {"
+        "  background-color: rgb(255, 128, 128); color: black;"
+        "  border: 2px outset rgb(200, 200, 200); }"
+        "#Command4 { background-color: rgb(255, 128, 0); }"
+        "#Command2:pressed, #Command3:pressed, #Command4:pressed, #Command6:pressed,"
+        "#Command7:pressed, #Command8:pressed { border-style: inset; }"
+        "#Command2:disabled, #Command7:disabled, #Command8:disabled {"
+        "  color: rgb(128, 128, 128); }");
+}
+
+} // namespace
+
+Form1::Form1(Platform& platform, QWidget* parent)
+    : QWidget(parent)
+    , m_platform(platform)
+    , m_hosts(ServiceHosts::Initial(platform.settings))
+    , m_context{FetchContext{platform.settings, platform.timing, platform.http, platform.shutdown,
+                             m_handOff},
+                m_session, m_hosts, platform.prompts, platform.links} {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Vorlena商品类目查询"));
+    resize(Pixels(11595), Pixels(3810));
+    BuildControls();
+    setStyleSheet(StyleSheet());
+
+    m_text2->installEventFilter(this);
+    m_text1->installEventFilter(this);
+    m_label5->installEventFilter(this);
+
+    connect(m_text2, &QLineEdit::returnPressed, this, [this] {
+        if (m_command7->isEnabled())
+            m_command7->click();
+    });
+    connect(m_command7, &QPushButton::clicked, this, &Form1::OnCommand7Click);
+    connect(m_command2, &QPushButton::clicked, this, &Form1::OnCommand2Click);
+    connect(m_command8, &QPushButton::clicked, this, &Form1::OnCommand8Click);
+    connect(m_command4, &QPushButton::clicked, this, &Form1::OnCommand4Click);
+    connect(m_command3, &QPushButton::clicked, this,
+            [this] { OpenLink(m_platform.links, m_platform.settings.companionToolPageUrl); });
+    connect(m_command6, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void Form1::BuildControls() {
+    QFrame* frame3 = MakeFrame(this, QStringLiteral("Frame3"), 120, 120, 8775, 2775);
+    m_text2 = MakeTextBox(frame3, QStringLiteral("Text2"), QStringLiteral("输入Vorlena商品网址"),
+                          120, 240, 5175, 375);
+    m_command7 =
+        MakeButton(frame3, QStringLiteral("Command7"), QStringLiteral("查询类目"), 5520, 240, 975, 375);
+    m_command2 =
+        MakeButton(frame3, QStringLiteral("Command2"), QStringLiteral("批量查询"), 6720, 240, 975, 375);
+    m_label5 =
+        MakeLabel(frame3, QStringLiteral("Label5"), QStringLiteral("教程"), 8040, 360, 375, 255);
+    m_label5->setCursor(Qt::PointingHandCursor);
+
+    QFrame* frame1 = MakeFrame(frame3, QStringLiteral("Frame1"), 120, 720, 8535, 1935);
+    const auto selectable = Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard;
+    MakeLabel(frame1, QStringLiteral("Label2"), QStringLiteral("商品名称："), 360, 360, 8055, 375)
+        ->setTextInteractionFlags(selectable);
+    MakeLabel(frame1, QStringLiteral("Label3"), QStringLiteral("商品类目："), 360, 960, 8055, 615)
+        ->setTextInteractionFlags(selectable);
+    // Made after the result lines so that it lies over them.
+    m_frame5 = MakeFrame(frame1, QStringLiteral("Frame5"), 1440, 360, 5535, 975);
+    m_frame5->raise();
+    m_label4 = MakeLabel(m_frame5, QStringLiteral("Label4"), QStringLiteral("正在查询。。。"), 360,
+                         360, 4215, 375);
+
+    QFrame* frame4 = MakeFrame(this, QStringLiteral("Frame4"), 120, 3000, 8775, 735);
+    m_text1 = MakeTextBox(frame4, QStringLiteral("Text1"), QStringLiteral("输入查询有误的网址"), 240,
+                          240, 2175, 375);
+    Place(new QRadioButton(QStringLiteral("没有类目"), frame4), QStringLiteral("Option1"), 2520, 240,
+          1215, 375);
+    Place(new QRadioButton(QStringLiteral("类目有误"), frame4), QStringLiteral("Option2"), 3840, 240,
+          1095, 375)
+        ->setChecked(true);
+    m_command8 = MakeButton(frame4, QStringLiteral("Command8"), QStringLiteral("提交错误类目"), 5040,
+                            240, 1575, 375);
+    // Two lines in a box one line high: the line pitch is fixed so that both fit, as they did
+    // with the small bitmap font the layout was made for.
+    QLabel* label1 = MakeLabel(frame4, QStringLiteral("Label1"), QString(), 6840, 240, 1455, 375);
+    label1->setTextFormat(Qt::RichText);
+    label1->setText(QStringLiteral("<div style=\"line-height: %1px\">%2</div>")
+                        .arg(label1->height() / 2)
+                        .arg(QStringLiteral("不输网址即为提交当前查询的网址")));
+
+    QFrame* frame2 = MakeFrame(this, QStringLiteral("Frame2"), 9000, 120, 2535, 3615);
+    m_command4 = MakeButton(frame2, QStringLiteral("Command4"), QStringLiteral("登录Vorlena"), 240,
+                            240, 1935, 495);
+    m_command3 = MakeButton(frame2, QStringLiteral("Command3"), QStringLiteral("复制Kestal商品软件"),
+                            240, 1120, 1935, 495);
+    m_command6 = MakeButton(frame2, QStringLiteral("Command6"), QStringLiteral("退出软件"), 240,
+                            2880, 1935, 495);
+}
+
+void Form1::RunStartupSequence() {
+    RunStartupExchange(m_context);
+    LeaveBusyState();
+    SetUpBrowserEmulation();
+}
+
+void Form1::EnterBusyState(const QString& text) {
+    m_command7->setEnabled(false);
+    m_command2->setEnabled(false);
+    m_command8->setEnabled(false);
+    m_frame5->show();
+    m_label4->setText(text);
+}
+
+void Form1::LeaveBusyState() {
+    m_command7->setEnabled(true);
+    m_command2->setEnabled(true);
+    m_command8->setEnabled(true);
+    m_frame5->hide();
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    Q_EMIT closing();
+    // Waits that a running command is in return at once, so it unwinds before the end.
+    m_platform.shutdown.Request();
+    event->accept();
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        auto* widget = static_cast<QWidget*>(watched);
+        const bool click = mouse->button() == Qt::LeftButton &&
+                           widget->rect().contains(mouse->position().toPoint());
+        if (click && (watched == m_text2 || watched == m_text1))
+            static_cast<QLineEdit*>(watched)->clear(); // undoable, so a slip loses nothing
+        else if (click && watched == m_label5)
+            OpenLink(m_platform.links, m_session.TutorialUrl);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Form1::OnCommand7Click() {
+    // Single query: connected to its core when that exists.
+}
+
+void Form1::OnCommand2Click() {
+    // Batch query: connected to its core when that exists.
+}
+
+void Form1::OnCommand8Click() {
+    // Wrong-category report: connected to its core when that exists.
+}
+
+void Form1::OnCommand4Click() {
+    // Shows the browser window once it exists.
+}

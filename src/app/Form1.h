@@ -1,0 +1,64 @@
+// The main window: query, report and side panels, the busy panel, and the shared session.
+#pragma once
+
+#include "app/AppContext.h"
+#include "app/Platform.h"
+#include "app/ServiceHosts.h"
+#include "app/SessionFields.h"
+#include "fetch/HandOff.h"
+
+#include <QWidget>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class Form1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit Form1(Platform& platform, QWidget* parent = nullptr);
+
+    SessionFields& Session() { return m_session; }
+    AppContext& Context() { return m_context; }
+
+    // The Load handler: runs while the window is still hidden, before its first show.
+    void RunStartupSequence();
+
+    void EnterBusyState(const QString& text);
+    void LeaveBusyState();
+
+Q_SIGNALS:
+    // The window is going away: whatever depends on it (the browser window) closes now,
+    // before shutdown is requested.
+    void closing();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildControls();
+    void OnCommand7Click();
+    void OnCommand2Click();
+    void OnCommand8Click();
+    void OnCommand4Click();
+
+    Platform& m_platform;
+    SessionFields m_session;
+    ServiceHosts m_hosts;
+    DecliningHandOff m_handOff;
+    AppContext m_context;
+
+    QLineEdit* m_text2 = nullptr;
+    QPushButton* m_command7 = nullptr;
+    QPushButton* m_command2 = nullptr;
+    QLabel* m_label5 = nullptr;
+    QFrame* m_frame5 = nullptr;
+    QLabel* m_label4 = nullptr;
+    QLineEdit* m_text1 = nullptr;
+    QPushButton* m_command8 = nullptr;
+    QPushButton* m_command4 = nullptr;
+    QPushButton* m_command3 = nullptr;
+    QPushButton* m_command6 = nullptr;
+};

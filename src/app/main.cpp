@@ -1,0 +1,51 @@
+#include "app/Form1.h"
+#include "app/Platform.h"
+#include "app/Settings.h"
+#include "platform/HttpClient.h"
+#include "platform/QtFileChooser.h"
+#include "platform/QtLinkOpener.h"
+#include "platform/QtPrompts.h"
+#include "platform/Shutdown.h"
+#include "platform/Timing.h"
+
+#include <QApplication>
+#include <QtGlobal>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+int main(int argc, char* argv[]) {
+#ifdef Q_OS_UNIX
+    // The web engine's sandbox refuses to start as root; only then is it switched off.
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+#endif
+    // The web engine shares GL contexts with the widgets; this must precede the application.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+
+    QApplication app(argc, argv);
+    const QString title = QStringLiteral("Vorlena商品类目查询");
+    QApplication::setApplicationName(QStringLiteral("Vorlena"));
+    QApplication::setOrganizationName(QStringLiteral("Vorlena"));
+    QApplication::setApplicationDisplayName(title);
+
+    const Settings settings = BuildSettings();
+    const Timing timing;
+    Shutdown shutdown;
+    HttpClient http(settings.userAgent, HttpClient::Proxy::System);
+    QtPrompts prompts(title);
+    QtLinkOpener links;
+    QtFileChooser files;
+    Platform platform{settings, timing, http, shutdown, prompts, links, files};
+
+    // A session logout quits without closing the window first.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &shutdown, &Shutdown::Request);
+
+    Form1 form(platform);
+    prompts.SetParent(&form);
+    files.SetParent(&form);
+    form.RunStartupSequence();
+    form.show();
+    return app.exec();
+}

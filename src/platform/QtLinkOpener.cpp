@@ -1,0 +1,7 @@
+#include "platform/QtLinkOpener.h"
+
+#include <QDesktopServices>
+
+void QtLinkOpener::Open(const QUrl& url) {
+    QDesktopServices::openUrl(url);
+}

@@ -1,0 +1,8 @@
+#include "platform/Shutdown.h"
+
+void Shutdown::Request() {
+    if (m_requested)
+        return;
+    m_requested = true;
+    Q_EMIT requested();
+}

@@ -1,0 +1,61 @@
+// Settings, limits and an HTTP client pointed at the test's own loopback servers.
+#pragma once
+
+#include "app/Settings.h"
+#include "fetch/FetchContext.h"
+#include "platform/HttpClient.h"
+#include "platform/Shutdown.h"
+#include "platform/Timing.h"
+#include "support/Recorders.h"
+
+#include <chrono>
+
+inline Settings TestSettings(const QString& serviceHostA = QStringLiteral("http://127.0.0.1:9"),
+                             const QString& serviceHostB = QStringLiteral("http://127.0.0.1:7"))
+{
+    Settings s;
+    s.serviceHostA = serviceHostA;
+    s.serviceHostB = serviceHostB;
+    s.marketDomainA = QStringLiteral("market-a.vorlena.test");
+    s.marketDomainB = QStringLiteral("market-b.vorlena.test");
+    s.securityCheckHost = QStringLiteral("sec.vorlena.test");
+    s.detailSkipHost = QStringLiteral("detail-skip.vorlena.test");
+    s.loginPageUrl = QStringLiteral("http://127.0.0.1:9/member/signin.htm");
+    s.offerPageBase = QStringLiteral("http://offer.vorlena.test");
+    s.companionToolPageUrl = QStringLiteral("http://127.0.0.1:9/soft/kestal.htm");
+    s.downloadPageUrl = serviceHostB + u"/soft/qomra";
+    s.userAgent = QStringLiteral("VorlenaTest/1.0");
+    return s;
+}
+
+// Limits short enough that a stalled server costs a test a fraction of a second.
+inline Timing ShortTiming()
+{
+    using namespace std::chrono_literals;
+    Timing t;
+    t.shortFetch = 300ms;
+    t.normalFetch = 600ms;
+    t.handOff = 1s;
+    t.resolve = 1s;
+    return t;
+}
+
+struct TestRig {
+    Settings settings;
+    Timing timing;
+    HttpClient http;
+    Shutdown shutdown;
+    RecordingHandOff handOff;
+    RecordingPrompts prompts;
+    RecordingLinkOpener links;
+    ScriptedFileChooser files;
+
+    explicit TestRig(Settings s = TestSettings(), Timing t = ShortTiming())
+        : settings(std::move(s))
+        , timing(t)
+        , http(settings.userAgent, HttpClient::Proxy::None)
+    {
+    }
+
+    FetchContext Fetch() { return FetchContext{settings, timing, http, shutdown, handOff}; }
+};
