@@ -27,8 +27,7 @@ W* Place(W* widget, const QString& name, int left, int top, int width, int heigh
     return widget;
 }
 
-QFrame* MakeFrame(QWidget* parent, const QString& name, int left, int top, int width,
-                  int height) {
+QFrame* MakeFrame(QWidget* parent, const QString& name, int left, int top, int width, int height) {
     auto* frame = Place(new QFrame(parent), name, left, top, width, height);
     frame->setFrameStyle(QFrame::Box | QFrame::Sunken); // the etched rim of a captionless frame
     return frame;
@@ -47,8 +46,8 @@ QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& cap
     return Place(new QPushButton(caption, parent), name, left, top, width, height);
 }
 
-QLineEdit* MakeTextBox(QWidget* parent, const QString& name, const QString& text, int left,
-                       int top, int width, int height) {
+QLineEdit* MakeTextBox(QWidget* parent, const QString& name, const QString& text, int left, int top,
+                       int width, int height) {
     return Place(new QLineEdit(text, parent), name, left, top, width, height);
 }
 
@@ -106,10 +105,10 @@ void Form1::BuildControls() {
     QFrame* frame3 = MakeFrame(this, QStringLiteral("Frame3"), 120, 120, 8775, 2775);
     m_text2 = MakeTextBox(frame3, QStringLiteral("Text2"), QStringLiteral("输入Vorlena商品网址"),
                           120, 240, 5175, 375);
-    m_command7 =
-        MakeButton(frame3, QStringLiteral("Command7"), QStringLiteral("查询类目"), 5520, 240, 975, 375);
-    m_command2 =
-        MakeButton(frame3, QStringLiteral("Command2"), QStringLiteral("批量查询"), 6720, 240, 975, 375);
+    m_command7 = MakeButton(frame3, QStringLiteral("Command7"), QStringLiteral("查询类目"), 5520,
+                            240, 975, 375);
+    m_command2 = MakeButton(frame3, QStringLiteral("Command2"), QStringLiteral("批量查询"), 6720,
+                            240, 975, 375);
     m_label5 =
         MakeLabel(frame3, QStringLiteral("Label5"), QStringLiteral("教程"), 8040, 360, 375, 255);
     m_label5->setCursor(Qt::PointingHandCursor);
@@ -127,15 +126,15 @@ void Form1::BuildControls() {
                          360, 4215, 375);
 
     QFrame* frame4 = MakeFrame(this, QStringLiteral("Frame4"), 120, 3000, 8775, 735);
-    m_text1 = MakeTextBox(frame4, QStringLiteral("Text1"), QStringLiteral("输入查询有误的网址"), 240,
-                          240, 2175, 375);
-    Place(new QRadioButton(QStringLiteral("没有类目"), frame4), QStringLiteral("Option1"), 2520, 240,
-          1215, 375);
-    Place(new QRadioButton(QStringLiteral("类目有误"), frame4), QStringLiteral("Option2"), 3840, 240,
-          1095, 375)
+    m_text1 = MakeTextBox(frame4, QStringLiteral("Text1"), QStringLiteral("输入查询有误的网址"),
+                          240, 240, 2175, 375);
+    Place(new QRadioButton(QStringLiteral("没有类目"), frame4), QStringLiteral("Option1"), 2520,
+          240, 1215, 375);
+    Place(new QRadioButton(QStringLiteral("类目有误"), frame4), QStringLiteral("Option2"), 3840,
+          240, 1095, 375)
         ->setChecked(true);
-    m_command8 = MakeButton(frame4, QStringLiteral("Command8"), QStringLiteral("提交错误类目"), 5040,
-                            240, 1575, 375);
+    m_command8 = MakeButton(frame4, QStringLiteral("Command8"), QStringLiteral("提交错误类目"),
+                            5040, 240, 1575, 375);
     // Two lines in a box one line high: the line pitch is fixed so that both fit, as they did
     // with the small bitmap font the layout was made for.
     QLabel* label1 = MakeLabel(frame4, QStringLiteral("Label1"), QString(), 6840, 240, 1455, 375);
@@ -147,8 +146,8 @@ void Form1::BuildControls() {
     QFrame* frame2 = MakeFrame(this, QStringLiteral("Frame2"), 9000, 120, 2535, 3615);
     m_command4 = MakeButton(frame2, QStringLiteral("Command4"), QStringLiteral("登录Vorlena"), 240,
                             240, 1935, 495);
-    m_command3 = MakeButton(frame2, QStringLiteral("Command3"), QStringLiteral("复制Kestal商品软件"),
-                            240, 1120, 1935, 495);
+    m_command3 = MakeButton(frame2, QStringLiteral("Command3"),
+                            QStringLiteral("复制Kestal商品软件"), 240, 1120, 1935, 495);
     m_command6 = MakeButton(frame2, QStringLiteral("Command6"), QStringLiteral("退出软件"), 240,
                             2880, 1935, 495);
 }

@@ -364,7 +364,7 @@ void TestHttpServer::Answer(QTcpSocket* socket, const ReceivedRequest& request,
     if (reset) {
         socket->flush();
         if (socket->bytesToWrite() == 0) {
-            ;
+            socket->abort();
         } else if (Connection* state = State(socket)) {
             state->abortWhenWritten = true;
         }

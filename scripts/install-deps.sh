@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs the Debian (bookworm) packages needed to build, run and test the program.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ pkg-config
+  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
+  qt6-webengine-dev qt6-webengine-dev-tools
+  libqt6sql6-sqlite
+  libxlsxwriter-dev
+  python3-openpyxl
+  xvfb xauth
+  fonts-noto-cjk
+)
+
+if [ "$(id -u)" -eq 0 ]; then
+  sudo=()
+else
+  sudo=(sudo)
+fi
+"${sudo[@]}" apt-get update
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${packages[@]}"
