@@ -310,8 +310,15 @@ private Q_SLOTS:
         QVERIFY(label->textInteractionFlags().testFlag(Qt::TextSelectableByKeyboard));
         m_form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
-        label->setFocus();
-        QTest::keyClick(label, Qt::Key_End, Qt::ShiftModifier);
+
+        // A drag over the start of the line selects it...
+        QTest::mousePress(label, Qt::LeftButton, {}, QPoint(1, 8));
+        QTest::mouseMove(label, QPoint(40, 8));
+        QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(40, 8));
+        QVERIFY(label->hasSelectedText());
+        QVERIFY(label->text().startsWith(label->selectedText()));
+        // ...and the keyboard selects all of it for copying.
+        QTest::keyClick(label, Qt::Key_A, Qt::ControlModifier);
         QCOMPARE(label->selectedText(), label->text());
     }
 

@@ -1,5 +1,5 @@
-#include "app/InstallationId.h"
 #include "app/OpenLink.h"
+#include "app/InstallationId.h"
 #include "support/Recorders.h"
 
 #include <QRegularExpression>
@@ -8,8 +8,7 @@
 class OpenLinkTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void openLink_data()
-    {
+    void openLink_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("opened");
         QTest::newRow("blank") << u"   "_qs << false;
@@ -17,15 +16,15 @@ private Q_SLOTS:
         QTest::newRow("capital scheme only") << u"HTTP://help.vorlena.test/"_qs << false;
         QTest::newRow("web address") << u"http://help.vorlena.test/a?b=1"_qs << true;
         QTest::newRow("https") << u"https://help.vorlena.test/"_qs << true;
-        QTest::newRow("capital scheme, http in query") << u"HTTP://h.vorlena.test/?u=http"_qs << true;
+        QTest::newRow("capital scheme, http in query")
+            << u"HTTP://h.vorlena.test/?u=http"_qs << true;
         QTest::newRow("http only in query of a file") << u"file:///etc/passwd?http"_qs << false;
         QTest::newRow("program path") << u"C:\\Windows\\calc.exe http"_qs << false;
         QTest::newRow("local path with http") << u"/usr/bin/httpd"_qs << false;
         QTest::newRow("javascript") << u"javascript:alert('http')"_qs << false;
         QTest::newRow("no host") << u"http:///x"_qs << false;
     }
-    void openLink()
-    {
+    void openLink() {
         QFETCH(QString, text);
         QFETCH(bool, opened);
         RecordingLinkOpener links;
@@ -35,8 +34,7 @@ private Q_SLOTS:
             QCOMPARE(links.opened[0], QUrl(text));
     }
 
-    void installationIdIsStableAndHidesTheMachineId()
-    {
+    void installationIdIsStableAndHidesTheMachineId() {
         const QString a = InstallationIdFor("machine-1");
         QVERIFY(QRegularExpression(u"^[0-9a-f]{32}$"_qs).match(a).hasMatch());
         QCOMPARE(InstallationIdFor("machine-1"), a);

@@ -11,8 +11,7 @@
 
 namespace {
 // A port with nothing listening: connections are refused at once.
-quint16 ClosedPort()
-{
+quint16 ClosedPort() {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost);
     const quint16 port = probe.serverPort();
@@ -33,9 +32,7 @@ struct AppRig {
     AppRig(const QString& hostA, const QString& hostB)
         : rig(TestSettings(hostA, hostB))
         , hosts(ServiceHosts::Initial(rig.settings))
-        , context{rig.Fetch(), session, hosts, rig.prompts, rig.links}
-    {
-    }
+        , context{rig.Fetch(), session, hosts, rig.prompts, rig.links} {}
 };
 
 class RuleTableTest : public QObject {
@@ -48,23 +45,20 @@ class RuleTableTest : public QObject {
     static QByteArray Path() { return QByteArrayLiteral("/soft/qomra/get_lm2.asp"); }
 
 private Q_SLOTS:
-    void init()
-    {
+    void init() {
         m_a = new TestHttpServer(this);
         m_b = new TestHttpServer(this);
         QVERIFY(m_a->Listen());
         QVERIFY(m_b->Listen());
         m_app = std::make_unique<AppRig>(m_a->BaseUrl(), m_b->BaseUrl());
     }
-    void cleanup()
-    {
+    void cleanup() {
         m_app.reset();
         delete m_a;
         delete m_b;
     }
 
-    void parse_data()
-    {
+    void parse_data() {
         QTest::addColumn<QString>("answer");
         QTest::addColumn<Entries>("entries"); // every entry not listed must be empty
         QTest::newRow("pairs") << u"qomra#0#<b>#5#x#99#"_qs
@@ -82,8 +76,7 @@ private Q_SLOTS:
         QTest::newRow("trailing text ignored") << u"a#9#tail"_qs << Entries{{9, u"a"_qs}};
         QTest::newRow("chinese") << u"商品#14#"_qs << Entries{{14, u"商品"_qs}};
     }
-    void parse()
-    {
+    void parse() {
         QFETCH(QString, answer);
         QFETCH(Entries, entries);
         RuleTable expected;
@@ -94,8 +87,7 @@ private Q_SLOTS:
             QCOMPARE(table[i], expected[i]);
     }
 
-    void sentinelTestedOnTrimmedAnswer_data()
-    {
+    void sentinelTestedOnTrimmedAnswer_data() {
         QTest::addColumn<QString>("answer");
         QTest::addColumn<bool>("valid");
         QTest::newRow("inside") << u"x#1#qomra"_qs << true;
@@ -103,15 +95,13 @@ private Q_SLOTS:
         QTest::newRow("capitals") << u"QOMRA#1#"_qs << false;
         QTest::newRow("empty") << QString() << false;
     }
-    void sentinelTestedOnTrimmedAnswer()
-    {
+    void sentinelTestedOnTrimmedAnswer() {
         QFETCH(QString, answer);
         QFETCH(bool, valid);
         QCOMPARE(IsRuleTableAnswer(answer), valid);
     }
 
-    void encodeInstallationId_data()
-    {
+    void encodeInstallationId_data() {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("encoded");
         QTest::newRow("15 unchanged") << u"0123456789abcde"_qs << u"0123456789abcde"_qs;
@@ -120,15 +110,13 @@ private Q_SLOTS:
             << u"0123456789abcdefXYZ0123456789abc"_qs << u"0a234e67891bcd5fXYZ0123456789abc"_qs;
         QTest::newRow("empty") << QString() << QString();
     }
-    void encodeInstallationId()
-    {
+    void encodeInstallationId() {
         QFETCH(QString, id);
         QFETCH(QString, encoded);
         QCOMPARE(EncodeInstallationId(id), encoded);
     }
 
-    void startupAsksOnlyARandomNumber()
-    {
+    void startupAsksOnlyARandomNumber() {
         m_a->Route(Path(), TestResponse::Ok("qomra#0#http://t/#14#"));
         const StartupRuleTable startup = FetchStartupRuleTable(m_app->context);
         QVERIFY(startup.valid);
@@ -141,14 +129,12 @@ private Q_SLOTS:
         QCOMPARE(m_app->hosts.PrimaryServiceBase, m_a->BaseUrl() + u"/soft/");
     }
 
-    void startupFailoverSwapsHostsForTheRun_data()
-    {
+    void startupFailoverSwapsHostsForTheRun_data() {
         QTest::addColumn<bool>("bAnswers");
         QTest::newRow("B answers") << true;
         QTest::newRow("B fails too") << false;
     }
-    void startupFailoverSwapsHostsForTheRun()
-    {
+    void startupFailoverSwapsHostsForTheRun() {
         QFETCH(bool, bAnswers);
         m_a->Route(Path(), TestResponse::Ok("not a table"));
         m_b->Route(Path(), TestResponse::Ok(bAnswers ? "qomra#0#" : "busy"));
@@ -170,8 +156,7 @@ private Q_SLOTS:
         QCOMPARE(m_a->Requests().size(), 0);
     }
 
-    void startupWaitsTheShortLimit()
-    {
+    void startupWaitsTheShortLimit() {
         m_a->Route(Path(), TestResponse::Stall());
         m_b->Route(Path(), TestResponse::Ok("qomra#0#"));
         m_app->rig.timing.shortFetch = std::chrono::milliseconds(100);
@@ -180,21 +165,21 @@ private Q_SLOTS:
         QCOMPARE(m_a->RequestsFor(Path()).size(), 2); // attempt and re-send, then B
     }
 
-    void commandExchangeCarriesIdAndStamp()
-    {
+    void commandExchangeCarriesIdAndStamp() {
         m_app->session.InstallationId = u" 0123456789abcdef "_qs;
         m_a->Route(Path(), TestResponse::Ok("no sentinel"));
         m_b->Route(Path(), TestResponse::Ok("qomra#0#M#6#"));
         const RuleTable table = FetchRuleTable(m_app->context, 19225121, 192212121);
         QCOMPARE(table[6], u"M"_qs);
-        QCOMPARE(m_a->RequestsFor(Path()).value(0).query, QByteArray("na=0a234e67891bcd5f&t=19225121"));
-        QCOMPARE(m_b->RequestsFor(Path()).value(0).query, QByteArray("na=0a234e67891bcd5f&t=192212121"));
+        QCOMPARE(m_a->RequestsFor(Path()).value(0).query,
+                 QByteArray("na=0a234e67891bcd5f&t=19225121"));
+        QCOMPARE(m_b->RequestsFor(Path()).value(0).query,
+                 QByteArray("na=0a234e67891bcd5f&t=192212121"));
         // A command's fall-back never changes the host order.
         QCOMPARE(m_app->hosts.PrimaryServiceBase, m_a->BaseUrl() + u"/soft/");
     }
 
-    void commandExchangeWithoutSentinelGivesEmptyTable()
-    {
+    void commandExchangeWithoutSentinelGivesEmptyTable() {
         m_a->Route(Path(), TestResponse::Ok("x#5#"));
         m_b->Route(Path(), TestResponse::Ok("y#5#"));
         const RuleTable table = FetchRuleTable(m_app->context, 1, 2);
@@ -202,8 +187,7 @@ private Q_SLOTS:
             QVERIFY(entry.isEmpty());
     }
 
-    void versionCheck_data()
-    {
+    void versionCheck_data() {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<bool>("prompted");
         QTest::newRow("2.0") << QByteArray("2.0") << false;
@@ -216,8 +200,7 @@ private Q_SLOTS:
         QTest::newRow("empty") << QByteArray() << false;
         QTest::newRow("1.9") << QByteArray("1.9") << false;
     }
-    void versionCheck()
-    {
+    void versionCheck() {
         QFETCH(QByteArray, file);
         QFETCH(bool, prompted);
         m_a->Route("/soft/qomra/s_ver.txt", TestResponse::Ok(file));
@@ -230,8 +213,7 @@ private Q_SLOTS:
             QCOMPARE(m_app->rig.links.opened[0], QUrl(m_app->rig.settings.downloadPageUrl));
     }
 
-    void versionCheckCancelOpensNothing()
-    {
+    void versionCheckCancelOpensNothing() {
         m_a->Route("/soft/qomra/s_ver.txt", TestResponse::Ok("9.9"));
         m_app->rig.prompts.answers = {false};
         CheckForNewerVersion(m_app->context);
@@ -239,8 +221,7 @@ private Q_SLOTS:
         QVERIFY(m_app->rig.links.opened.isEmpty());
     }
 
-    void startupFillsSessionFromEntries14And17()
-    {
+    void startupFillsSessionFromEntries14And17() {
         m_a->Route(Path(), TestResponse::Ok("qomra#0#http://help/#14#http://login/#17#"));
         m_a->Route("/soft/qomra/s_ver.txt", TestResponse::Ok("2.0"));
         RunStartupExchange(m_app->context);
@@ -250,16 +231,14 @@ private Q_SLOTS:
         QCOMPARE(m_app->session.InstallationId.size(), 32);
     }
 
-    void validAnswerWithoutPairsEmptiesBothAddresses()
-    {
+    void validAnswerWithoutPairsEmptiesBothAddresses() {
         m_a->Route(Path(), TestResponse::Ok("qomra"));
         RunStartupExchange(m_app->context);
         QCOMPARE(m_app->session.TutorialUrl, QString());
         QCOMPARE(m_app->session.BrowserUrl, QString());
     }
 
-    void startupWithBothHostsRefusing()
-    {
+    void startupWithBothHostsRefusing() {
         const QString a = u"http://127.0.0.1:"_qs + QString::number(ClosedPort());
         const QString b = u"http://127.0.0.1:"_qs + QString::number(ClosedPort());
         AppRig app(a, b);

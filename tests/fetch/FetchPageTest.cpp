@@ -4,8 +4,8 @@
 #include "support/TestRig.h"
 
 #include <QTcpServer>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 class FetchPageTest : public QObject {
     Q_OBJECT
@@ -17,21 +17,18 @@ private:
     QString Url(const QString& pathAndQuery) const { return m_server->BaseUrl() + pathAndQuery; }
 
 private Q_SLOTS:
-    void init()
-    {
+    void init() {
         m_server = new TestHttpServer(this);
         QVERIFY(m_server->Listen());
         m_rig = std::make_unique<TestRig>();
     }
-    void cleanup()
-    {
+    void cleanup() {
         m_rig.reset();
         delete m_server;
         m_server = nullptr;
     }
 
-    void returnsBodyOfAnyStatus_data()
-    {
+    void returnsBodyOfAnyStatus_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::newRow("200") << 200 << QByteArray("<html>ok</html>");
@@ -39,8 +36,7 @@ private Q_SLOTS:
         QTest::newRow("500 with body") << 500 << QByteArray("broken");
         QTest::newRow("200 empty") << 200 << QByteArray();
     }
-    void returnsBodyOfAnyStatus()
-    {
+    void returnsBodyOfAnyStatus() {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         m_server->Route("/p", TestResponse::Status(status, body));
@@ -49,30 +45,27 @@ private Q_SLOTS:
         QCOMPARE(*page, QString::fromLatin1(body));
     }
 
-    void decodesCodePage936()
-    {
+    void decodesCodePage936() {
         const QString chinese = QStringLiteral("女装==>连衣裙 €");
         m_server->Route("/gbk", TestResponse::Ok(EncodeCodePage936(chinese)));
         QCOMPARE(FetchPage(m_rig->Fetch(), Url(u"/gbk"_qs), 1).value(), chinese);
     }
 
-    void ignoresDeclaredCharset()
-    {
+    void ignoresDeclaredCharset() {
         TestResponse r = TestResponse::Ok(EncodeCodePage936(u"中文"_qs));
-        r.headers.append(qMakePair(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("text/html; charset=utf-8")));
+        r.headers.append(qMakePair(QByteArrayLiteral("Content-Type"),
+                                   QByteArrayLiteral("text/html; charset=utf-8")));
         m_server->Route("/declared", r);
         QCOMPARE(FetchPage(m_rig->Fetch(), Url(u"/declared"_qs), 1).value(), u"中文"_qs);
     }
 
-    void followsRedirects()
-    {
+    void followsRedirects() {
         m_server->Route("/from", TestResponse::Redirect(302, "/to"));
         m_server->Route("/to", TestResponse::Ok("arrived"));
         QCOMPARE(FetchPage(m_rig->Fetch(), Url(u"/from"_qs), 1).value(), u"arrived"_qs);
     }
 
-    void sendsUserAgent()
-    {
+    void sendsUserAgent() {
         m_server->Route("/ua", TestResponse::Ok("x"));
         FetchPage(m_rig->Fetch(), Url(u"/ua"_qs), 1);
         QCOMPARE(m_server->Requests().size(), 1);
@@ -80,8 +73,7 @@ private Q_SLOTS:
                  m_rig->settings.userAgent.toUtf8());
     }
 
-    void makesNoRequestWithoutLowerCaseHttp_data()
-    {
+    void makesNoRequestWithoutLowerCaseHttp_data() {
         QTest::addColumn<QString>("address");
         QTest::newRow("empty") << QString();
         QTest::newRow("spaces") << u"   "_qs;
@@ -89,8 +81,7 @@ private Q_SLOTS:
         QTest::newRow("HTTPS") << u"HTTPS://127.0.0.1/x"_qs;
         QTest::newRow("no scheme") << u"127.0.0.1/offer/1.html"_qs;
     }
-    void makesNoRequestWithoutLowerCaseHttp()
-    {
+    void makesNoRequestWithoutLowerCaseHttp() {
         QFETCH(QString, address);
         const QString withPort = address.replace(u"127.0.0.1"_qs, m_server->HostAndPort());
         const FetchResult page = FetchPage(m_rig->Fetch(), withPort, 1);
@@ -99,31 +90,28 @@ private Q_SLOTS:
         QCOMPARE(m_server->ConnectionsAccepted(), 0);
     }
 
-    void refusedAddressIsAFailure_data()
-    {
+    void refusedAddressIsAFailure_data() {
         QTest::addColumn<QString>("address");
         QTest::newRow("http in the middle") << u"ab http cd"_qs;
         QTest::newRow("file with http") << u"file:///tmp/http.txt"_qs;
         QTest::newRow("no host") << u"http://"_qs;
     }
-    void refusedAddressIsAFailure()
-    {
+    void refusedAddressIsAFailure() {
         QFETCH(QString, address);
         QVERIFY(!FetchPage(m_rig->Fetch(), address, 1).has_value());
     }
 
-    void doubleSlashBecomesHttps()
-    {
+    void doubleSlashBecomesHttps() {
         // The rewritten address speaks TLS to our plain port: the server sees a ClientHello.
-        const FetchResult page = FetchPage(m_rig->Fetch(), u"//"_qs + m_server->HostAndPort() + u"/x", 1);
+        const FetchResult page =
+            FetchPage(m_rig->Fetch(), u"//"_qs + m_server->HostAndPort() + u"/x", 1);
         QVERIFY(page.has_value());
         QVERIFY(page->isEmpty());
         QTRY_VERIFY(m_server->TlsHandshakesSeen() >= 1);
         QCOMPARE(m_server->Requests().size(), 0);
     }
 
-    void modePicksLimit_data()
-    {
+    void modePicksLimit_data() {
         QTest::addColumn<int>("mode");
         QTest::addColumn<int>("delayMs");
         QTest::addColumn<bool>("answered");
@@ -133,8 +121,7 @@ private Q_SLOTS:
         QTest::newRow("mode 3 waits like mode 1") << 3 << 700 << true;
         QTest::newRow("mode 2 takes a quick answer") << 2 << 0 << true;
     }
-    void modePicksLimit()
-    {
+    void modePicksLimit() {
         QFETCH(int, mode);
         QFETCH(int, delayMs);
         QFETCH(bool, answered);
@@ -147,8 +134,7 @@ private Q_SLOTS:
         QCOMPARE(*page, answered ? u"late"_qs : QString());
     }
 
-    void stallThenAnswerUsesTheResend()
-    {
+    void stallThenAnswerUsesTheResend() {
         m_server->Route("/r", QList{TestResponse::Stall(), TestResponse::Ok("second")});
         const FetchResult page = FetchPage(m_rig->Fetch(), Url(u"/r?a=1"_qs), 1);
         QCOMPARE(*page, u"second"_qs);
@@ -158,8 +144,7 @@ private Q_SLOTS:
         QCOMPARE(requests[1].target, requests[0].target);
     }
 
-    void twoStallsGiveEmptyText()
-    {
+    void twoStallsGiveEmptyText() {
         m_server->Route("/r", QList{TestResponse::Stall()});
         const FetchResult page = FetchPage(m_rig->Fetch(), Url(u"/r"_qs), 1);
         QVERIFY(page.has_value());
@@ -167,8 +152,7 @@ private Q_SLOTS:
         QCOMPARE(m_server->RequestsFor("/r").size(), 2);
     }
 
-    void brokenConnectionsGiveEmptyText()
-    {
+    void brokenConnectionsGiveEmptyText() {
         TestResponse reset = TestResponse::Ok(QByteArray(100000, 'x'));
         reset.resetAfterBodyBytes = 1000;
         m_server->Route("/reset", reset);
@@ -182,8 +166,7 @@ private Q_SLOTS:
         QCOMPARE(FetchPage(m_rig->Fetch(), refused, 1).value(), QString());
     }
 
-    void restrictionSigns_data()
-    {
+    void restrictionSigns_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QByteArray>("page");
         QTest::addColumn<bool>("handedOff");
@@ -191,16 +174,17 @@ private Q_SLOTS:
         const QByteArray code = EncodeCodePage936(u"请提交验证码后继续"_qs);
         const QByteArray sec = "see https://sec.vorlena.test/check";
         const QByteArray normal = "<p>offer</p>";
-        QTest::newRow("limited at market A") << u"/market-a.vorlena.test/offer/1.html"_qs << limited << true;
-        QTest::newRow("code at market B") << u"/market-b.vorlena.test/offer/1.html"_qs << code << true;
+        QTest::newRow("limited at market A")
+            << u"/market-a.vorlena.test/offer/1.html"_qs << limited << true;
+        QTest::newRow("code at market B")
+            << u"/market-b.vorlena.test/offer/1.html"_qs << code << true;
         QTest::newRow("security host named") << u"/market-a.vorlena.test/x"_qs << sec << true;
         QTest::newRow("normal page at market") << u"/market-a.vorlena.test/x"_qs << normal << false;
         QTest::newRow("limited elsewhere") << u"/elsewhere/offer/1.html"_qs << limited << false;
         QTest::newRow("detail skip host")
             << u"/market-a.vorlena.test/detail-skip.vorlena.test/d"_qs << limited << false;
     }
-    void restrictionSigns()
-    {
+    void restrictionSigns() {
         QFETCH(QString, path);
         QFETCH(QByteArray, page);
         QFETCH(bool, handedOff);
@@ -217,9 +201,9 @@ private Q_SLOTS:
         }
     }
 
-    void declinedHandOffGivesEmptyText()
-    {
-        m_server->Route("/market-a.vorlena.test/o", TestResponse::Ok(EncodeCodePage936(u"访问受限了"_qs)));
+    void declinedHandOffGivesEmptyText() {
+        m_server->Route("/market-a.vorlena.test/o",
+                        TestResponse::Ok(EncodeCodePage936(u"访问受限了"_qs)));
         m_rig->handOff.result.clear();
         const FetchResult page = FetchPage(m_rig->Fetch(), Url(u"/market-a.vorlena.test/o"_qs), 1);
         QCOMPARE(m_rig->handOff.addresses.size(), 1);
@@ -227,23 +211,24 @@ private Q_SLOTS:
         QVERIFY(page->isEmpty());
     }
 
-    void restrictionJudgedOnRequestedAddress()
-    {
+    void restrictionJudgedOnRequestedAddress() {
         // Redirected from a plain address to a market one: not handed off.
         m_server->Route("/plain", TestResponse::Redirect(302, "/market-a.vorlena.test/o"));
-        m_server->Route("/market-a.vorlena.test/o", TestResponse::Ok(EncodeCodePage936(u"访问受限了"_qs)));
+        m_server->Route("/market-a.vorlena.test/o",
+                        TestResponse::Ok(EncodeCodePage936(u"访问受限了"_qs)));
         const QString got = FetchPage(m_rig->Fetch(), Url(u"/plain"_qs), 1).value();
         QVERIFY(m_rig->handOff.addresses.isEmpty());
         QCOMPARE(got, u"访问受限了"_qs);
         // Redirected from a market address to a detail-skip one: still judged as requested.
-        m_server->Route("/market-b.vorlena.test/r", TestResponse::Redirect(302, "/detail-skip.vorlena.test/d"));
-        m_server->Route("/detail-skip.vorlena.test/d", TestResponse::Ok(EncodeCodePage936(u"访问受限了"_qs)));
+        m_server->Route("/market-b.vorlena.test/r",
+                        TestResponse::Redirect(302, "/detail-skip.vorlena.test/d"));
+        m_server->Route("/detail-skip.vorlena.test/d",
+                        TestResponse::Ok(EncodeCodePage936(u"访问受限了"_qs)));
         FetchPage(m_rig->Fetch(), Url(u"/market-b.vorlena.test/r"_qs), 1);
         QCOMPARE(m_rig->handOff.addresses.size(), 1);
     }
 
-    void shutdownEndsTheWait()
-    {
+    void shutdownEndsTheWait() {
         m_server->Route("/stall", TestResponse::Stall());
         m_rig->timing.normalFetch = std::chrono::minutes(5);
         QTimer::singleShot(50, &m_rig->shutdown, [this] { m_rig->shutdown.Request(); });

@@ -5,8 +5,7 @@
 class TextTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void position_data()
-    {
+    void position_data() {
         QTest::addColumn<QString>("t");
         QTest::addColumn<QString>("p");
         QTest::addColumn<int>("pos");
@@ -19,8 +18,7 @@ private Q_SLOTS:
         QTest::newRow("empty pattern is at 1") << u"abc"_qs << QString() << 1;
         QTest::newRow("code units, not letters") << u"中文\U0001F600x"_qs << u"x"_qs << 5;
     }
-    void position()
-    {
+    void position() {
         QFETCH(QString, t);
         QFETCH(QString, p);
         QFETCH(int, pos);
@@ -28,8 +26,7 @@ private Q_SLOTS:
         QCOMPARE(text::Contains(t, p), pos > 0);
     }
 
-    void slices_data()
-    {
+    void slices_data() {
         QTest::addColumn<QString>("t");
         QTest::addColumn<int>("s");
         QTest::addColumn<int>("n");
@@ -41,8 +38,7 @@ private Q_SLOTS:
         QTest::newRow("zero") << u"ab"_qs << 1 << 0 << QString() << QString() << QString();
         QTest::newRow("start past end") << u"ab"_qs << 3 << 1 << u"a"_qs << u"b"_qs << QString();
     }
-    void slices()
-    {
+    void slices() {
         QFETCH(QString, t);
         QFETCH(int, s);
         QFETCH(int, n);
@@ -54,8 +50,7 @@ private Q_SLOTS:
         QCOMPARE(text::Mid(t, s, n), mid);
     }
 
-    void trimming_data()
-    {
+    void trimming_data() {
         QTest::addColumn<QString>("t");
         QTest::addColumn<QString>("trimmed");
         QTest::addColumn<bool>("blank");
@@ -66,8 +61,7 @@ private Q_SLOTS:
         QTest::newRow("empty") << QString() << QString() << true;
         QTest::newRow("ideographic space stays") << u"\u3000x"_qs << u"\u3000x"_qs << false;
     }
-    void trimming()
-    {
+    void trimming() {
         QFETCH(QString, t);
         QFETCH(QString, trimmed);
         QFETCH(bool, blank);
@@ -75,8 +69,7 @@ private Q_SLOTS:
         QCOMPARE(text::IsBlank(t), blank);
     }
 
-    void replacing_data()
-    {
+    void replacing_data() {
         QTest::addColumn<QString>("t");
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
@@ -87,8 +80,7 @@ private Q_SLOTS:
         QTest::newRow("empty from") << u"abc"_qs << QString() << u"x"_qs << u"abc"_qs;
         QTest::newRow("to empty") << u"a^b^"_qs << u"^"_qs << QString() << u"ab"_qs;
     }
-    void replacing()
-    {
+    void replacing() {
         QFETCH(QString, t);
         QFETCH(QString, from);
         QFETCH(QString, to);
@@ -96,8 +88,7 @@ private Q_SLOTS:
         QCOMPARE(text::ReplaceAll(t, from, to), result);
     }
 
-    void hex4_data()
-    {
+    void hex4_data() {
         QTest::addColumn<QString>("t");
         QTest::addColumn<int>("value"); // -1: not four hex digits
         QTest::newRow("lower") << u"4e2d"_qs << 0x4e2d;
@@ -108,8 +99,7 @@ private Q_SLOTS:
         QTest::newRow("short") << u"1FF"_qs << -1;
         QTest::newRow("letters") << u"00zz"_qs << -1;
     }
-    void hex4()
-    {
+    void hex4() {
         QFETCH(QString, t);
         QFETCH(int, value);
         const auto parsed = text::ParseHex4(t);
@@ -118,8 +108,7 @@ private Q_SLOTS:
             QCOMPARE(int(*parsed), value);
     }
 
-    void wholeNumbers_data()
-    {
+    void wholeNumbers_data() {
         QTest::addColumn<QString>("t");
         QTest::addColumn<qint64>("value"); // -1: refused
         QTest::newRow("plain") << u"89"_qs << qint64(89);
@@ -132,8 +121,7 @@ private Q_SLOTS:
         QTest::newRow("empty") << QString() << qint64(-1);
         QTest::newRow("full-width digit") << u"５"_qs << qint64(-1);
     }
-    void wholeNumbers()
-    {
+    void wholeNumbers() {
         QFETCH(QString, t);
         QFETCH(qint64, value);
         const auto parsed = text::ParsePlainWholeNumber(t);
@@ -142,8 +130,7 @@ private Q_SLOTS:
             QCOMPARE(*parsed, value);
     }
 
-    void decimals_data()
-    {
+    void decimals_data() {
         QTest::addColumn<QString>("t");
         QTest::addColumn<QString>("tenths"); // empty: not a number
         QTest::newRow("2.0") << u"2.0"_qs << u"20"_qs;
@@ -174,8 +161,7 @@ private Q_SLOTS:
         QTest::newRow("empty") << QString() << QString();
         QTest::newRow("tab around") << u"\t1"_qs << QString();
     }
-    void decimals()
-    {
+    void decimals() {
         QFETCH(QString, t);
         QFETCH(QString, tenths);
         const auto parsed = text::ParseDecimalNumber(t);
@@ -184,8 +170,7 @@ private Q_SLOTS:
             QCOMPARE(text::TenthsRounded(*parsed), tenths);
     }
 
-    void integerTextComparison()
-    {
+    void integerTextComparison() {
         QVERIFY(text::CompareIntegerTexts(u"21"_qs, u"20"_qs) > 0);
         QVERIFY(text::CompareIntegerTexts(u"100"_qs, u"99"_qs) > 0);
         QVERIFY(text::CompareIntegerTexts(u"-21"_qs, u"20"_qs) < 0);

@@ -11,8 +11,7 @@ class Flag : public QObject {
     Q_OBJECT
 public:
     bool set = false;
-    void Set()
-    {
+    void Set() {
         set = true;
         Q_EMIT changed();
     }
@@ -23,8 +22,7 @@ Q_SIGNALS:
 class WaitTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void wakesOnSignal()
-    {
+    void wakesOnSignal() {
         Shutdown shutdown;
         Flag flag;
         QTimer::singleShot(20, &flag, [&flag] { flag.Set(); });
@@ -36,15 +34,13 @@ private Q_SLOTS:
         QVERIFY(clock.elapsed() < 5000); // woken by the signal, not by the deadline
     }
 
-    void conditionAlreadyTrue()
-    {
+    void conditionAlreadyTrue() {
         Shutdown shutdown;
         Wait wait(shutdown);
         QCOMPARE(wait.Until([] { return true; }, QDeadlineTimer(0ms)), WaitOutcome::Done);
     }
 
-    void deadlineRunsItsFullLength()
-    {
+    void deadlineRunsItsFullLength() {
         Shutdown shutdown;
         Wait wait(shutdown);
         QElapsedTimer clock;
@@ -53,8 +49,7 @@ private Q_SLOTS:
         QVERIFY(clock.elapsed() >= 150);
     }
 
-    void otherHandlersRunDuringTheWait()
-    {
+    void otherHandlersRunDuringTheWait() {
         Shutdown shutdown;
         int ticks = 0;
         QTimer ticker;
@@ -65,8 +60,7 @@ private Q_SLOTS:
         QVERIFY(ticks >= 3);
     }
 
-    void shutdownEndsEveryWaitAtOnce()
-    {
+    void shutdownEndsEveryWaitAtOnce() {
         Shutdown shutdown;
         QTimer::singleShot(20, &shutdown, [&shutdown] { shutdown.Request(); });
         Wait outer(shutdown);
@@ -75,15 +69,16 @@ private Q_SLOTS:
             Wait nested(shutdown);
             inner = nested.Until([] { return false; }, QDeadlineTimer(10min));
         });
-        QCOMPARE(outer.Until([] { return false; }, QDeadlineTimer(10min)), WaitOutcome::ShuttingDown);
+        QCOMPARE(outer.Until([] { return false; }, QDeadlineTimer(10min)),
+                 WaitOutcome::ShuttingDown);
         QCOMPARE(inner, WaitOutcome::ShuttingDown);
         // And later waits do not start at all.
         Wait later(shutdown);
-        QCOMPARE(later.Until([] { return false; }, QDeadlineTimer(10min)), WaitOutcome::ShuttingDown);
+        QCOMPARE(later.Until([] { return false; }, QDeadlineTimer(10min)),
+                 WaitOutcome::ShuttingDown);
     }
 
-    void applicationQuitEndsTheWait()
-    {
+    void applicationQuitEndsTheWait() {
         Shutdown shutdown;
         WaitOutcome outcome = WaitOutcome::Done;
         QTimer::singleShot(0, qApp, [&] {

@@ -15,18 +15,16 @@
 
 class RecordingPrompts : public Prompts {
 public:
-    QStringList shown; // every text, in order
-    QList<bool> answers; // Confirm answers, taken in order; OK when the list runs out
+    QStringList shown;            // every text, in order
+    QList<bool> answers;          // Confirm answers, taken in order; OK when the list runs out
     std::function<void()> onShow; // runs while the box would be open
 
-    void Inform(const QString& text) override
-    {
+    void Inform(const QString& text) override {
         shown << text;
         if (onShow)
             onShow();
     }
-    bool Confirm(const QString& text) override
-    {
+    bool Confirm(const QString& text) override {
         shown << text;
         if (onShow)
             onShow();
@@ -45,8 +43,7 @@ public:
     QStringList next; // names the user picks, in order; an empty entry is a cancel
     QString current;
     QStringList filters;
-    QString ChooseOpenFile(const QString& description, const QString& pattern) override
-    {
+    QString ChooseOpenFile(const QString& description, const QString& pattern) override {
         filters << description + u'|' + pattern;
         if (!next.isEmpty()) {
             const QString picked = next.takeFirst();
@@ -61,8 +58,7 @@ class RecordingHandOff : public HandOff {
 public:
     QStringList addresses;
     QString result;
-    QString HandOffToBrowser(const QString& address) override
-    {
+    QString HandOffToBrowser(const QString& address) override {
         addresses << address;
         return result;
     }

@@ -11,8 +11,7 @@
 #include <chrono>
 
 inline Settings TestSettings(const QString& serviceHostA = QStringLiteral("http://127.0.0.1:9"),
-                             const QString& serviceHostB = QStringLiteral("http://127.0.0.1:7"))
-{
+                             const QString& serviceHostB = QStringLiteral("http://127.0.0.1:7")) {
     Settings s;
     s.serviceHostA = serviceHostA;
     s.serviceHostB = serviceHostB;
@@ -29,8 +28,7 @@ inline Settings TestSettings(const QString& serviceHostA = QStringLiteral("http:
 }
 
 // Limits short enough that a stalled server costs a test a fraction of a second.
-inline Timing ShortTiming()
-{
+inline Timing ShortTiming() {
     using namespace std::chrono_literals;
     Timing t;
     t.shortFetch = 300ms;
@@ -53,9 +51,7 @@ struct TestRig {
     explicit TestRig(Settings s = TestSettings(), Timing t = ShortTiming())
         : settings(std::move(s))
         , timing(t)
-        , http(settings.userAgent, HttpClient::Proxy::None)
-    {
-    }
+        , http(settings.userAgent, HttpClient::Proxy::None) {}
 
     FetchContext Fetch() { return FetchContext{settings, timing, http, shutdown, handOff}; }
 };
