@@ -9,7 +9,7 @@ packages=(
   libqt6sql6-sqlite
   libxlsxwriter-dev
   python3-openpyxl
-  xvfb xauth
+  xvfb xauth x11-utils imagemagick
   fonts-noto-cjk
 )
 

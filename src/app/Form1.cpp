@@ -28,9 +28,7 @@ W* Place(W* widget, const QString& name, int left, int top, int width, int heigh
 }
 
 QFrame* MakeFrame(QWidget* parent, const QString& name, int left, int top, int width, int height) {
-    auto* frame = Place(new QFrame(parent), name, left, top, width, height);
-    frame->setFrameStyle(QFrame::Box | QFrame::Sunken); // the etched rim of a captionless frame
-    return frame;
+    return Place(new QFrame(parent), name, left, top, width, height);
 }
 
 QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& caption, int left, int top,
@@ -57,6 +55,8 @@ QString StyleSheet() {
         "#Frame1, #Frame2, #Frame3, #Frame4, #Frame5,"
         "#Label1, #Label2, #Label3, #Label4, #Label5,"
         "#Option1, #Option2 { background-color: rgb(255, 192, 192); }"
+        // The etched rim of a captionless frame: grey outside, near-white inside.
+        "#Frame1, #Frame2, #Frame3, #Frame4, #Frame5 { border: 2px groove rgb(160, 160, 160); }"
         "#Label1, #Label4, #Label5 { color: rgb(0, 0, 255); }"
         "#Label2, #Label3 { color: rgb(0, 0, 192); }"
         "#Command2, #Command3, #Command4, #Command6, #Command7, #Command8 {"
@@ -139,7 +139,9 @@ void Form1::BuildControls() {
     // with the small bitmap font the layout was made for.
     QLabel* label1 = MakeLabel(frame4, QStringLiteral("Label1"), QString(), 6840, 240, 1455, 375);
     label1->setTextFormat(Qt::RichText);
-    label1->setText(QStringLiteral("<div style=\"line-height: %1px\">%2</div>")
+    label1->setContentsMargins(0, 1, 0, 0);
+    label1->setText(QStringLiteral("<div style=\"line-height: %1px; "
+                                   "-qt-line-height-type: fixed\">%2</div>")
                         .arg(label1->height() / 2)
                         .arg(QStringLiteral("不输网址即为提交当前查询的网址")));
 

@@ -7,20 +7,13 @@
 #include "platform/QtPrompts.h"
 #include "platform/Shutdown.h"
 #include "platform/Timing.h"
+#include "platform/WebSandbox.h"
 
 #include <QApplication>
 #include <QtGlobal>
 
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
-
 int main(int argc, char* argv[]) {
-#ifdef Q_OS_UNIX
-    // The web engine's sandbox refuses to start as root; only then is it switched off.
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-#endif
+    DisableWebSandboxWhenRoot();
     // The web engine shares GL contexts with the widgets; this must precede the application.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 

@@ -6,7 +6,7 @@
 #include <QString>
 
 struct CatalogueTexts {
-    QString prefixText; // "qomra_f1.txt"
+    QString prefixText;   // "qomra_f1.txt"
     QString categoryText; // "qomra_f2.txt"
 };
 

@@ -1,7 +1,6 @@
 #include "lookup/CatalogueText.h"
 
-std::optional<QString> DecodeCatalogueText(QStringView encoded)
-{
+std::optional<QString> DecodeCatalogueText(QStringView encoded) {
     QString output;
     output.reserve(encoded.size());
     bool literal = false;

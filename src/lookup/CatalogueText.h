@@ -11,17 +11,17 @@ inline constexpr char16_t kCatalogueEscape = u'\x01'; // the next character stan
 inline constexpr int kCatalogueBaseShift = 3;
 
 // A code unit read as a signed 16-bit number (U+8000 to U+FFFF are negative).
-constexpr int CatalogueCode(char16_t unit)
-{
+constexpr int CatalogueCode(char16_t unit) {
     return unit >= 0x8000 ? int(unit) - 0x10000 : int(unit);
 }
 
 // The code unit for a code in -32768..32767.
-constexpr char16_t CatalogueUnit(int code) { return char16_t(code < 0 ? code + 0x10000 : code); }
+constexpr char16_t CatalogueUnit(int code) {
+    return char16_t(code < 0 ? code + 0x10000 : code);
+}
 
 // Last decimal digit of the magnitude of the code: U+9000 (-28672) gives 2.
-constexpr int CatalogueRunningDigit(char16_t unit)
-{
+constexpr int CatalogueRunningDigit(char16_t unit) {
     const int code = CatalogueCode(unit);
     return (code < 0 ? -code : code) % 10;
 }

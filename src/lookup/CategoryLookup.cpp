@@ -7,28 +7,27 @@
 namespace {
 
 // Where the record text of `id` starts (just after its "*"), or -1. Views only: the texts
-// run to megabytes and are searched anew for every lookup.
-qsizetype FindRecord(QStringView categoryText, const QString& id)
-{
-    if (categoryText.isEmpty())
-        return -1;
+// run to megabytes and are searched anew for every lookup, so one scan where one will do.
+qsizetype FindRecord(QStringView categoryText, const QString& id) {
     const QString needle = id + u'*';
-    if (categoryText.startsWith(needle))
-        return needle.size();
+    const qsizetype first = categoryText.indexOf(needle);
+    if (first < 0)
+        return -1;
+    if (first == 0 || categoryText[first - 1] == u'#')
+        return first + needle.size();
+    // A record at a boundary can only stand after the first occurrence.
     const QString atBoundary = u'#' + needle;
-    const qsizetype boundary = categoryText.indexOf(atBoundary);
-    if (boundary >= 0)
-        return boundary + atBoundary.size();
-    const qsizetype anywhere = categoryText.indexOf(needle);
-    return anywhere < 0 ? -1 : anywhere + needle.size();
+    const qsizetype boundary = categoryText.indexOf(atBoundary, first);
+    return boundary >= 0 ? boundary + atBoundary.size() : first + needle.size();
 }
 
-QString DecodedOrEmpty(QStringView encoded) { return DecodeCatalogueText(encoded).value_or(QString()); }
+QString DecodedOrEmpty(QStringView encoded) {
+    return DecodeCatalogueText(encoded).value_or(QString());
+}
 
 } // namespace
 
-QString LookupPrefix(const QString& prefixText, const QString& index)
-{
+QString LookupPrefix(const QString& prefixText, const QString& index) {
     if (prefixText.isEmpty())
         return {};
     const QString key = u'i' + index + u'd';
@@ -43,8 +42,7 @@ QString LookupPrefix(const QString& prefixText, const QString& index)
 }
 
 CategoryLookup LookupCategoryPath(const QString& id, const QString& prefixText,
-                                  const QString& categoryText)
-{
+                                  const QString& categoryText) {
     const qsizetype start = FindRecord(categoryText, id);
     if (start < 0)
         return {};
@@ -59,7 +57,6 @@ CategoryLookup LookupCategoryPath(const QString& id, const QString& prefixText,
     return {true, FormatCategoryPath(LookupPrefix(prefixText, index) + DecodedOrEmpty(leaf))};
 }
 
-QString FormatCategoryPath(const QString& decodedPath)
-{
+QString FormatCategoryPath(const QString& decodedPath) {
     return text::ReplaceAll(text::ReplaceAll(decodedPath, u"^", u"==>"), u"\\", u"、");
 }

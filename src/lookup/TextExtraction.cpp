@@ -5,8 +5,7 @@
 namespace {
 
 // One marker step: skipped when blank, otherwise the text after the marker or nothing.
-QString SkipPast(const QString& w, const QString& marker)
-{
+QString SkipPast(const QString& w, const QString& marker) {
     if (text::IsBlank(marker))
         return w;
     if (!text::Contains(w, marker))
@@ -17,8 +16,7 @@ QString SkipPast(const QString& w, const QString& marker)
 } // namespace
 
 QString ExtractByMarkers(const QString& text, const QString& first, const QString& second,
-                         const QString& end)
-{
+                         const QString& end) {
     QString w = SkipPast(text, first);
     w = SkipPast(w, second);
     if (text::IsBlank(end) || !text::Contains(w, end))
@@ -26,8 +24,7 @@ QString ExtractByMarkers(const QString& text, const QString& first, const QStrin
     return text::Before(w, end);
 }
 
-QString ExtractBetween(const QString& text, const QString& open, const QString& close)
-{
+QString ExtractBetween(const QString& text, const QString& open, const QString& close) {
     const qsizetype p = text::Pos(text, open);
     const qsizetype q = text::Pos(text, close);
     const qsizetype d = q - p - open.size();
@@ -36,8 +33,7 @@ QString ExtractBetween(const QString& text, const QString& open, const QString& 
     return {};
 }
 
-std::optional<QString> DecodeUnicodeEscapes(const QString& text)
-{
+std::optional<QString> DecodeUnicodeEscapes(const QString& text) {
     static constexpr QStringView escape = u"\\u";
     QString output;
     QStringView rest = text;
@@ -62,8 +58,7 @@ std::optional<QString> DecodeUnicodeEscapes(const QString& text)
     return output;
 }
 
-OfferId OfferIdFromUrl(const QString& url)
-{
+OfferId OfferIdFromUrl(const QString& url) {
     if (!text::Contains(url, u"http") || !text::Contains(url, u"offer/"))
         return OfferId::NumberZero();
     const QString part = text::After(url, u"offer/");
@@ -72,10 +67,11 @@ OfferId OfferIdFromUrl(const QString& url)
     return OfferId::Text(part);
 }
 
-bool IsNumericText(const QString& text) { return text::ParseDecimalNumber(text).has_value(); }
+bool IsNumericText(const QString& text) {
+    return text::ParseDecimalNumber(text).has_value();
+}
 
-QString StripControlAndQuotes(const QString& text)
-{
+QString StripControlAndQuotes(const QString& text) {
     QString out = text::Trim(text);
     if (out.isEmpty())
         return {};

@@ -211,9 +211,6 @@ private Q_SLOTS:
         QCOMPARE(widget->parentWidget()->objectName(), QString::fromLatin1(row.container));
         QCOMPARE(ShownText(widget), QString::fromUtf16(row.caption));
         QVERIFY(widget->isVisible());
-        if (const auto* frame = qobject_cast<const QFrame*>(widget);
-            frame && qstrcmp(row.kind, "frame") == 0)
-            QVERIFY(frame->frameShape() != QFrame::NoFrame);
 
         // Nothing follows the window's size.
         for (const QSize size : {QSize(773, 254), QSize(1200, 700), QSize(400, 150)}) {
@@ -253,6 +250,8 @@ private Q_SLOTS:
         const QImage image = Paint(widget);
         const QRgb back = MostFrequentColour(image);
         QCOMPARE(QColor(back), background);
+        if (name.startsWith(u"Frame")) // a frame shows its rim
+            QVERIFY(Distance(image.pixel(0, image.height() / 2), back) > 60);
         if (ink.isValid()) {
             // Anti-aliasing blends the edges; the middle of a stroke is the ink itself.
             const QRgb strongest = StrongestInk(image, back);
@@ -265,14 +264,17 @@ private Q_SLOTS:
         auto* label = Control<QLabel>("Label1");
         const QImage image = Paint(label);
         const QRgb back = MostFrequentColour(image);
-        const int half = image.height() / 2;
-        const QRect top(0, 0, image.width(), half);
-        const QRect bottom(0, half + 1, image.width(), image.height() - half - 1);
-        // Both lines are inked, and the upper one reaches the right-hand side of the box.
-        QVERIFY(Distance(StrongestInk(image, back, top), back) > 200);
-        QVERIFY(Distance(StrongestInk(image, back, bottom), back) > 200);
-        const QRect rightQuarter(image.width() * 3 / 4, 0, image.width() / 4, half);
-        QVERIFY(Distance(StrongestInk(image, back, rightQuarter), back) > 200);
+        const int w = image.width();
+        const int h = image.height();
+        auto inked = [&](QRect area) {
+            return Distance(StrongestInk(image, back, area), back) > 200;
+        };
+        // Two lines, the upper one filling the width, and neither cut off at an edge.
+        QVERIFY(inked({0, 0, w, h / 2}));
+        QVERIFY(inked({0, h / 2 + 1, w, h - h / 2 - 1}));
+        QVERIFY(inked({w * 3 / 4, 0, w / 4, h / 2}));
+        QVERIFY(!inked({0, 0, w, 1}));
+        QVERIFY(!inked({0, h - 1, w, 1}));
     }
 
     void frame5LiesOverTheResultLines_data() {

@@ -8,8 +8,7 @@
 
 #include <algorithm>
 
-CatalogueCheck CheckCatalogue(const QByteArray& prefixFile, const QByteArray& categoryFile)
-{
+CatalogueCheck CheckCatalogue(const QByteArray& prefixFile, const QByteArray& categoryFile) {
     const QString prefixText = DecodeCodePage936(prefixFile);
     const QString categoryText = DecodeCodePage936(categoryFile);
     CatalogueCheck check;
@@ -19,11 +18,14 @@ CatalogueCheck CheckCatalogue(const QByteArray& prefixFile, const QByteArray& ca
         const qsizetype star = categoryText.indexOf(u'*', at);
         const qsizetype hash = star < 0 ? -1 : categoryText.indexOf(u'#', star);
         if (hash < 0) {
-            check.problems.append(QStringLiteral("text after the last record: %1").arg(categoryText.sliced(at)));
+            check.problems.append(
+                QStringLiteral("text after the last record: %1").arg(categoryText.sliced(at)));
             break;
         }
         const QString id = categoryText.sliced(at, star - at);
-        const bool digits = !id.isEmpty() && std::all_of(id.begin(), id.end(), [](QChar c) { return text::IsAsciiDigit(c); });
+        const bool digits = !id.isEmpty() && std::all_of(id.begin(), id.end(), [](QChar c) {
+            return text::IsAsciiDigit(c);
+        });
         if (!digits)
             check.problems.append(QStringLiteral("record with the identifier \"%1\"").arg(id));
         if (seen.contains(id))

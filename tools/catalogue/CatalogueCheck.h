@@ -14,7 +14,7 @@ struct CheckedCategory {
 
 struct CatalogueCheck {
     QList<CheckedCategory> categories; // in file order
-    QStringList problems; // records that do not read back; empty for a sound catalogue
+    QStringList problems;              // records that do not read back; empty for a sound catalogue
 };
 
 // Every record of the category file, looked up with the client's decoding and lookup.

@@ -10,21 +10,21 @@
 
 namespace {
 
-QString Describe(QChar c)
-{
+QString Describe(QChar c) {
     const QString code = QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
     return c.isPrint() ? QStringLiteral("'%1' (%2)").arg(c, code) : code;
 }
 
-QString RowError(const CategoryRow& row, const QString& what)
-{
-    return QStringLiteral("line %1: category %2 \"%3\": ").arg(row.line).arg(row.identifier, row.path) +
+QString RowError(const CategoryRow& row, const QString& what) {
+    return QStringLiteral("line %1: category %2 \"%3\": ")
+               .arg(row.line)
+               .arg(row.identifier, row.path) +
            what;
 }
 
-bool IsDigits(const QString& s)
-{
-    return !s.isEmpty() && std::all_of(s.begin(), s.end(), [](QChar c) { return text::IsAsciiDigit(c); });
+bool IsDigits(const QString& s) {
+    return !s.isEmpty() &&
+           std::all_of(s.begin(), s.end(), [](QChar c) { return text::IsAsciiDigit(c); });
 }
 
 // Guards against the encoder and the client's decoder drifting apart; never expected to fire.
@@ -38,8 +38,7 @@ struct Prefix {
 
 } // namespace
 
-bool CatalogueEncoder::SurvivesCodePage936(char16_t unit)
-{
+bool CatalogueEncoder::SurvivesCodePage936(char16_t unit) {
     signed char& known = m_survives[unit];
     if (known < 0) {
         const QString one(QChar{unit});
@@ -48,8 +47,7 @@ bool CatalogueEncoder::SurvivesCodePage936(char16_t unit)
     return known == 1;
 }
 
-bool CatalogueEncoder::CanStand(char16_t unit, TextKind kind)
-{
+bool CatalogueEncoder::CanStand(char16_t unit, TextKind kind) {
     if (unit == kCatalogueEscape)
         return false;
     if (kind == TextKind::Leaf && (unit == u'#' || unit == u'*'))
@@ -59,8 +57,7 @@ bool CatalogueEncoder::CanStand(char16_t unit, TextKind kind)
     return SurvivesCodePage936(unit);
 }
 
-CatalogueEncoder::EncodedText CatalogueEncoder::EncodeText(QStringView plain, TextKind kind)
-{
+CatalogueEncoder::EncodedText CatalogueEncoder::EncodeText(QStringView plain, TextKind kind) {
     EncodedText out;
     out.text.reserve(plain.size() * 2);
     for (qsizetype k = 0; k < plain.size(); ++k) {
@@ -79,20 +76,23 @@ CatalogueEncoder::EncodedText CatalogueEncoder::EncodeText(QStringView plain, Te
     return out;
 }
 
-PublishedCatalogue CatalogueEncoder::Publish(const QList<CategoryRow>& rows)
-{
+PublishedCatalogue CatalogueEncoder::Publish(const QList<CategoryRow>& rows) {
     QList<QPair<int, QString>> errors; // line, message
     QHash<QString, int> lineOfId;
     for (const CategoryRow& row : rows) {
         if (!IsDigits(row.identifier))
-            errors.append({row.line, RowError(row, QStringLiteral("the identifier must be decimal digits"))});
+            errors.append(
+                {row.line, RowError(row, QStringLiteral("the identifier must be decimal digits"))});
         else if (lineOfId.contains(row.identifier))
-            errors.append({row.line, RowError(row, QStringLiteral("identifier already given on line %1")
-                                                       .arg(lineOfId.value(row.identifier)))});
+            errors.append(
+                {row.line, RowError(row, QStringLiteral("identifier already given on line %1")
+                                             .arg(lineOfId.value(row.identifier)))});
         else
             lineOfId.insert(row.identifier, row.line);
         if (row.path.split(u'^').contains(QString()))
-            errors.append({row.line, RowError(row, QStringLiteral("the path is empty or has an empty level"))});
+            errors.append(
+                {row.line,
+                 RowError(row, QStringLiteral("the path is empty or has an empty level"))});
     }
 
     QList<CategoryRow> sorted = rows;
@@ -131,7 +131,8 @@ PublishedCatalogue CatalogueEncoder::Publish(const QList<CategoryRow>& rows)
         const Prefix& prefix = prefixes[upper];
         const EncodedText encoded = EncodeText(upper, TextKind::Prefix);
         if (encoded.refusedAt >= 0)
-            errors.append({prefix.line, refusal(sorted[prefix.rowAt], encoded.refusedAt, "prefix")});
+            errors.append(
+                {prefix.line, refusal(sorted[prefix.rowAt], encoded.refusedAt, "prefix")});
         else if (DecodeCatalogueText(encoded.text) != upper)
             errors.append({prefix.line, RowError(sorted[prefix.rowAt], kDrift)});
         prefixText += u'i' + QString::number(prefix.index) + u'd' + encoded.text;
@@ -141,13 +142,15 @@ PublishedCatalogue CatalogueEncoder::Publish(const QList<CategoryRow>& rows)
     QString categoryText;
     for (const CategoryRow& row : std::as_const(sorted)) {
         const qsizetype leafAt = row.path.lastIndexOf(u'^') + 1;
-        const EncodedText encoded = EncodeText(QStringView(row.path).sliced(leafAt), TextKind::Leaf);
+        const EncodedText encoded =
+            EncodeText(QStringView(row.path).sliced(leafAt), TextKind::Leaf);
         if (encoded.refusedAt >= 0)
             errors.append({row.line, refusal(row, leafAt + encoded.refusedAt, "category")});
         else if (DecodeCatalogueText(encoded.text) != QStringView(row.path).sliced(leafAt))
             errors.append({row.line, RowError(row, kDrift)});
-        categoryText += row.identifier + u"*i" + QString::number(prefixes[row.path.left(leafAt)].index) +
-                        u'd' + encoded.text + u'#';
+        categoryText += row.identifier + u"*i" +
+                        QString::number(prefixes[row.path.left(leafAt)].index) + u'd' +
+                        encoded.text + u'#';
     }
 
     PublishedCatalogue out;
@@ -164,7 +167,8 @@ PublishedCatalogue CatalogueEncoder::Publish(const QList<CategoryRow>& rows)
     out.categoryFile = EncodeCodePage936(categoryText);
     if (DecodeCodePage936(out.prefixFile) != prefixText ||
         DecodeCodePage936(out.categoryFile) != categoryText) {
-        return {{}, {}, 0, QStringLiteral("internal error: code page 936 changed the encoded text")};
+        return {
+            {}, {}, 0, QStringLiteral("internal error: code page 936 changed the encoded text")};
     }
     out.prefixCount = int(prefixOrder.size());
     return out;

@@ -11,7 +11,7 @@
 #include <vector>
 
 struct PublishedCatalogue {
-    QByteArray prefixFile; // "qomra_f1.txt", code page 936
+    QByteArray prefixFile;   // "qomra_f1.txt", code page 936
     QByteArray categoryFile; // "qomra_f2.txt", code page 936
     int prefixCount = 0;
     QString error; // when not empty, the table was refused and both files are empty

@@ -4,12 +4,13 @@
 
 namespace {
 
-QString ErrorAt(int line, const QString& what) { return QStringLiteral("line %1: ").arg(line) + what; }
+QString ErrorAt(int line, const QString& what) {
+    return QStringLiteral("line %1: ").arg(line) + what;
+}
 
 } // namespace
 
-CategoryTable ParseCategoryTable(const QByteArray& utf8)
-{
+CategoryTable ParseCategoryTable(const QByteArray& utf8) {
     CategoryTable table;
     QStringList errors;
     QByteArrayView rest(utf8);
@@ -42,8 +43,7 @@ CategoryTable ParseCategoryTable(const QByteArray& utf8)
     return table;
 }
 
-QByteArray WriteCategoryTable(const QList<CategoryRow>& rows)
-{
+QByteArray WriteCategoryTable(const QList<CategoryRow>& rows) {
     QByteArray out;
     for (const CategoryRow& row : rows)
         out += row.identifier.toUtf8() + '\t' + row.path.toUtf8() + '\n';

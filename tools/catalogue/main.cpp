@@ -24,20 +24,17 @@ const char kUsage[] = "usage:\n"
                       "  vorlena-catalogue generate COUNT OUT.tsv [SEED]\n"
                       "      writes a made-up table of COUNT categories for benchmarks\n";
 
-void Print(FILE* to, const QString& text)
-{
+void Print(FILE* to, const QString& text) {
     const QByteArray utf8 = text.toUtf8();
     std::fwrite(utf8.constData(), 1, size_t(utf8.size()), to);
 }
 
-int Fail(const QString& message)
-{
+int Fail(const QString& message) {
     Print(stderr, u"vorlena-catalogue: " + message + u'\n');
     return 1;
 }
 
-std::optional<QByteArray> ReadAll(const QString& path, QString* error)
-{
+std::optional<QByteArray> ReadAll(const QString& path, QString* error) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         *error = path + u": " + file.errorString();
@@ -46,8 +43,7 @@ std::optional<QByteArray> ReadAll(const QString& path, QString* error)
     return file.readAll();
 }
 
-bool WriteAll(const QString& path, const QByteArray& bytes, QString* error)
-{
+bool WriteAll(const QString& path, const QByteArray& bytes, QString* error) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         *error = path + u": " + file.errorString();
@@ -56,8 +52,7 @@ bool WriteAll(const QString& path, const QByteArray& bytes, QString* error)
     return true;
 }
 
-int Publish(const QString& tablePath, const QString& outDir)
-{
+int Publish(const QString& tablePath, const QString& outDir) {
     QString error;
     const std::optional<QByteArray> bytes = ReadAll(tablePath, &error);
     if (!bytes)
@@ -81,8 +76,7 @@ int Publish(const QString& tablePath, const QString& outDir)
     return 0;
 }
 
-int Check(const QString& outDir)
-{
+int Check(const QString& outDir) {
     const QDir dir(outDir);
     QString error;
     const auto prefix = ReadAll(dir.filePath(QStringLiteral("qomra_f1.txt")), &error);
@@ -101,8 +95,7 @@ int Check(const QString& outDir)
     return 0;
 }
 
-int Generate(const QString& countText, const QString& outPath, const QString& seedText)
-{
+int Generate(const QString& countText, const QString& outPath, const QString& seedText) {
     bool countOk = false;
     const int count = countText.toInt(&countOk);
     bool seedOk = true;
@@ -117,8 +110,7 @@ int Generate(const QString& countText, const QString& outPath, const QString& se
 
 } // namespace
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const QString command = args.value(1);

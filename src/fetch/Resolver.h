@@ -1,0 +1,20 @@
+// Loads an address in a browser and tells where it ended up (script redirects and the like).
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+class Resolver {
+public:
+    virtual ~Resolver() = default;
+    // The browser's location afterwards; empty text when nothing was loaded; no value when
+    // the browser refused the address (a failed step).
+    virtual std::optional<QString> ResolveThroughBrowser(const QString& address) = 0;
+};
+
+// For front ends without a browser: nothing is loaded.
+class DecliningResolver : public Resolver {
+public:
+    std::optional<QString> ResolveThroughBrowser(const QString&) override { return QString(); }
+};

@@ -1,0 +1,12 @@
+// Cutting the category identifier and the product name out of a page with the rule table.
+#pragma once
+
+#include "app/RuleTable.h"
+
+#include <QString>
+
+// Entries 5, 6, 7; when that gives a blank text, entries 11, 12, 13.
+QString ExtractCategoryId(const RuleTable& table, const QString& page);
+
+// Entries 8, 9, 10, with "\u" escapes decoded; kept as cut out when they cannot be.
+QString ExtractProductName(const RuleTable& table, const QString& page);

@@ -1,0 +1,129 @@
+#include "lookup/CategoryLookup.h"
+#include "lookup/CatalogueText.h"
+
+#include <QTest>
+
+namespace {
+
+// Every character escaped: a valid encoding of any text, independent of the shift.
+QString L(const QString& plain) {
+    QString out;
+    for (QChar c : plain)
+        out += QChar(kCatalogueEscape) + c;
+    return out;
+}
+
+QString Record(const QString& id, const QString& index, const QString& leaf) {
+    return id + u"*i" + index + u'd' + L(leaf) + u'#';
+}
+
+QString Entry(const QString& index, const QString& upper) {
+    return u'i' + index + u'd' + L(upper);
+}
+
+} // namespace
+
+class CategoryLookupTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void lookupCategoryPath_data() {
+        QTest::addColumn<QString>("prefixText");
+        QTest::addColumn<QString>("categoryText");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<QString>("path");
+        const QString prefixes =
+            Entry(u"1"_qs, u"服装^"_qs) + Entry(u"11"_qs, u"鞋靴^男鞋^"_qs) + u'i';
+        const QString twoRecords =
+            Record(u"123"_qs, u"1"_qs, u"一二三"_qs) + Record(u"23"_qs, u"11"_qs, u"二三"_qs);
+
+        QTest::newRow("prefix and leaf") << prefixes << Record(u"5"_qs, u"1"_qs, u"男装"_qs)
+                                         << u"5"_qs << true << u"服装==>男装"_qs;
+        QTest::newRow("23 after 123 takes its own record")
+            << prefixes << twoRecords << u"23"_qs << true << u"鞋靴==>男鞋==>二三"_qs;
+        QTest::newRow("123 itself")
+            << prefixes << twoRecords << u"123"_qs << true << u"服装==>一二三"_qs;
+        QTest::newRow("record at the very start")
+            << prefixes
+            << Record(u"23"_qs, u"1"_qs, u"甲"_qs) + Record(u"123"_qs, u"1"_qs, u"乙"_qs)
+            << u"23"_qs << true << u"服装==>甲"_qs;
+        QTest::newRow("no boundary: first occurrence anywhere")
+            << prefixes << Record(u"9123"_qs, u"1"_qs, u"甲"_qs) << u"123"_qs << true
+            << u"服装==>甲"_qs;
+        QTest::newRow("line-separated file: first occurrence")
+            << prefixes << u"\n"_qs + Record(u"23"_qs, u"1"_qs, u"甲"_qs) + u"\n123*i1d"_qs
+            << u"23"_qs << true << u"服装==>甲"_qs;
+        QTest::newRow("no record") << prefixes << twoRecords << u"7"_qs << false << QString();
+        QTest::newRow("identifier needs its star")
+            << prefixes << u"55i1d"_qs + L(u"甲"_qs) + u'#' << u"55"_qs << false << QString();
+        QTest::newRow("missing #")
+            << prefixes << u"5*i1d"_qs + L(u"男装"_qs) << u"5"_qs << false << QString();
+        QTest::newRow("last record without #: earlier one found")
+            << prefixes << Record(u"4"_qs, u"1"_qs, u"甲"_qs) + u"5*i1d"_qs << u"4"_qs << true
+            << u"服装==>甲"_qs;
+        QTest::newRow("last record without #: not found")
+            << prefixes << Record(u"4"_qs, u"1"_qs, u"甲"_qs) + u"5*i1d"_qs + L(u"乙"_qs) << u"5"_qs
+            << false << QString();
+        QTest::newRow("missing prefix entry: leaf alone")
+            << prefixes << Record(u"5"_qs, u"2"_qs, u"男装\\女装"_qs) << u"5"_qs << true
+            << u"男装、女装"_qs;
+        QTest::newRow("last entry without a following i")
+            << Entry(u"1"_qs, u"服装^"_qs) << Record(u"5"_qs, u"1"_qs, u"男装"_qs) << u"5"_qs
+            << true << u"男装"_qs;
+        QTest::newRow("empty prefix text")
+            << QString() << Record(u"5"_qs, u"1"_qs, u"男装"_qs) << u"5"_qs << true << u"男装"_qs;
+        QTest::newRow("empty files") << QString() << QString() << u"5"_qs << false << QString();
+        QTest::newRow("formatting of ^ and \\")
+            << prefixes << Record(u"5"_qs, u"9"_qs, u"服装\\鞋帽^运动鞋\\跑鞋"_qs) << u"5"_qs
+            << true << u"服装、鞋帽==>运动鞋、跑鞋"_qs;
+        QTest::newRow("empty record is found, empty")
+            << prefixes << u"5*#"_qs << u"5"_qs << true << QString();
+        QTest::newRow("record without d: whole record is the leaf")
+            << prefixes << u"5*"_qs + L(u"鞋"_qs) + u'#' << u"5"_qs << true << u"鞋"_qs;
+        QTest::newRow("i and d inside the leaf") << prefixes << Record(u"5"_qs, u"1"_qs, u"kid"_qs)
+                                                 << u"5"_qs << true << u"服装==>kid"_qs;
+        QTest::newRow("index 1 is not index 11")
+            << Entry(u"11"_qs, u"甲^"_qs) + Entry(u"1"_qs, u"乙^"_qs) + u'i'
+            << Record(u"5"_qs, u"1"_qs, u"丙"_qs) << u"5"_qs << true << u"乙==>丙"_qs;
+        QTest::newRow("shifted leaf is decoded")
+            << prefixes << u"5*i1dabc#"_qs << u"5"_qs << true << u"服装==>deg"_qs;
+        QTest::newRow("leaf that fails to decode counts as empty")
+            << prefixes << u"5*i1d\u7FFE#"_qs << u"5"_qs << true << u"服装==>"_qs;
+        QTest::newRow("prefix that fails to decode counts as empty")
+            << u"i1d\u7FFEi"_qs << Record(u"5"_qs, u"1"_qs, u"男装"_qs) << u"5"_qs << true
+            << u"男装"_qs;
+    }
+    void lookupCategoryPath() {
+        QFETCH(QString, prefixText);
+        QFETCH(QString, categoryText);
+        QFETCH(QString, id);
+        QFETCH(bool, found);
+        QFETCH(QString, path);
+        const CategoryLookup result = LookupCategoryPath(id, prefixText, categoryText);
+        QCOMPARE(result.found, found);
+        QCOMPARE(result.path, path);
+    }
+
+    void lookupPrefix_data() {
+        QTest::addColumn<QString>("prefixText");
+        QTest::addColumn<QString>("index");
+        QTest::addColumn<QString>("prefix");
+        const QString entries = Entry(u"7"_qs, u"家具^"_qs) + Entry(u"8"_qs, u"灯具^"_qs) + u'i';
+        QTest::newRow("first entry") << entries << u"7"_qs << u"家具^"_qs;
+        QTest::newRow("last entry before the final i") << entries << u"8"_qs << u"灯具^"_qs;
+        QTest::newRow("absent index") << entries << u"9"_qs << QString();
+        QTest::newRow("no following i") << Entry(u"7"_qs, u"家具^"_qs) << u"7"_qs << QString();
+        QTest::newRow("empty text") << QString() << u"7"_qs << QString();
+        QTest::newRow("empty entry") << u"i7di8d"_qs + L(u"x"_qs) + u'i' << u"7"_qs << QString();
+        QTest::newRow("shifted entry") << u"i7dabci"_qs << u"7"_qs << u"deg"_qs;
+    }
+    void lookupPrefix() {
+        QFETCH(QString, prefixText);
+        QFETCH(QString, index);
+        QFETCH(QString, prefix);
+        QCOMPARE(LookupPrefix(prefixText, index), prefix);
+    }
+};
+
+QTEST_GUILESS_MAIN(CategoryLookupTest)
+#include "CategoryLookupTest.moc"
