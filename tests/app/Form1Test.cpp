@@ -1,4 +1,5 @@
 #include "app/Form1.h"
+#include "support/TestHttpServer.h"
 #include "support/TestRig.h"
 
 #include <QAbstractButton>
@@ -428,6 +429,41 @@ private Q_SLOTS:
         QVERIFY(m_rig->shutdown.IsRequested());
         // The browser window gets its turn before the waits are told to unwind.
         QCOMPARE(shutdownAtClosing, QList<bool>{false});
+    }
+
+    void startupWithBothHostsRefusing() {
+        // TestSettings points both service hosts at ports where nothing listens.
+        Form1 form(*m_platform);
+        form.RunStartupSequence();
+        QVERIFY(!form.isVisible());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(form.Session().TutorialUrl, u"Text14"_qs);
+        QVERIFY(form.Session().BrowserUrl.isEmpty());
+        QVERIFY(!form.Session().InstallationId.isEmpty());
+        QVERIFY(m_rig->prompts.shown.isEmpty());
+        QVERIFY(!form.findChild<QWidget*>(u"Frame5"_qs)->isVisible());
+        for (const char16_t* name : {u"Command7", u"Command2", u"Command8"})
+            QVERIFY(form.findChild<QWidget*>(QString::fromUtf16(name))->isEnabled());
+    }
+
+    void versionPromptComesBeforeTheWindow() {
+        TestHttpServer service;
+        QVERIFY(service.Listen());
+        service.Route("/soft/qomra/get_lm2.asp",
+                      TestResponse::Ok("qomra#0#http://help.test/#14#http://signin.test/#17#"));
+        service.Route("/soft/qomra/s_ver.txt", TestResponse::Ok("2.1"));
+        m_rig->settings.serviceHostA = service.BaseUrl();
+        Form1 form(*m_platform);
+        QList<bool> visibleAtPrompt;
+        m_rig->prompts.answers = {false};
+        m_rig->prompts.onShow = [&] { visibleAtPrompt << form.isVisible(); };
+        form.RunStartupSequence();
+        QCOMPARE(m_rig->prompts.shown, QStringList{u"已有最新版本,请下载更新"_qs});
+        QCOMPARE(visibleAtPrompt, QList<bool>{false});
+        QCOMPARE(form.Session().TutorialUrl, u"http://help.test/"_qs);
+        QCOMPARE(form.Session().BrowserUrl, u"http://signin.test/"_qs);
+        QVERIFY(m_rig->links.opened.isEmpty()); // Cancel
     }
 
     void sharedSessionAndContext() {

@@ -47,6 +47,11 @@ private Q_SLOTS:
             << prefixes
             << Record(u"23"_qs, u"1"_qs, u"甲"_qs) + Record(u"123"_qs, u"1"_qs, u"乙"_qs)
             << u"23"_qs << true << u"服装==>甲"_qs;
+        QTest::newRow("identifier twice: the first record wins")
+            << prefixes
+            << Record(u"1"_qs, u"1"_qs, u"甲"_qs) + Record(u"5"_qs, u"1"_qs, u"乙"_qs) +
+                   Record(u"5"_qs, u"1"_qs, u"丙"_qs)
+            << u"5"_qs << true << u"服装==>乙"_qs;
         QTest::newRow("no boundary: first occurrence anywhere")
             << prefixes << Record(u"9123"_qs, u"1"_qs, u"甲"_qs) << u"123"_qs << true
             << u"服装==>甲"_qs;

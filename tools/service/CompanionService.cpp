@@ -37,7 +37,8 @@ QString BaseUrlOf(const LoopbackHttpServer* server, const LoopbackEndpoint& endp
 CompanionService::CompanionService(ServiceOptions options, QObject* parent)
     : QObject(parent)
     , m_options(std::move(options))
-    , m_folder(QDir(m_options.dataDir).filePath(QStringLiteral("soft")), QByteArrayLiteral("/soft")) {}
+    , m_folder(QDir(m_options.dataDir).filePath(QStringLiteral("soft")),
+               QByteArrayLiteral("/soft")) {}
 
 CompanionService::~CompanionService() = default;
 
@@ -49,7 +50,8 @@ bool CompanionService::Start(QString* error) {
     if (!m_reports.Open(m_options.databasePath, error))
         return false;
 
-    const auto listen = [this, error](const QString& name, const LoopbackEndpoint& endpoint) -> LoopbackHttpServer* {
+    const auto listen = [this, error](const QString& name,
+                                      const LoopbackEndpoint& endpoint) -> LoopbackHttpServer* {
         auto* server = new LoopbackHttpServer(
             [this, name](const HttpRequest& request) { return Answer(name, request); }, this);
         if (m_options.failHost == name && m_options.failMode == ServiceOptions::FailMode::Refuse)
@@ -79,10 +81,12 @@ QString CompanionService::BaseUrlB() const {
 HttpResponse CompanionService::Answer(const QString& host, const HttpRequest& request) {
     HttpResponse response;
     if (m_options.failHost == host) {
-        response = HttpResponse::Make(503, Html936(),
-                                      Page936(QStringLiteral("服务暂不可用"), QStringLiteral("服务器维护中，请稍后再试。")));
+        response = HttpResponse::Make(
+            503, Html936(),
+            Page936(QStringLiteral("服务暂不可用"), QStringLiteral("服务器维护中，请稍后再试。")));
     } else if (request.method != "GET" && request.method != "HEAD") {
-        response = HttpResponse::Make(405, Html936(), Page936(QStringLiteral("405"), QStringLiteral("只接受 GET 请求。")));
+        response = HttpResponse::Make(
+            405, Html936(), Page936(QStringLiteral("405"), QStringLiteral("只接受 GET 请求。")));
         response.headers.append({QByteArrayLiteral("Allow"), QByteArrayLiteral("GET, HEAD")});
     } else if (request.path == "/soft/qomra/get_lm2.asp") {
         response = RuleTable();
@@ -102,7 +106,8 @@ HttpResponse CompanionService::Answer(const QString& host, const HttpRequest& re
 HttpResponse CompanionService::RuleTable() const {
     QFile file(QDir(m_options.dataDir).filePath(QStringLiteral("rule-table.txt")));
     if (!file.open(QIODevice::ReadOnly))
-        return HttpResponse::Make(500, Html936(), Page936(QStringLiteral("500"), QStringLiteral("规则表暂不可用。")));
+        return HttpResponse::Make(
+            500, Html936(), Page936(QStringLiteral("500"), QStringLiteral("规则表暂不可用。")));
     const QHash<QString, QString> placeholders{
         {QStringLiteral("SERVICE_HOST_A"), BaseUrlA()},
         {QStringLiteral("SERVICE_HOST_B"), BaseUrlB()},
@@ -112,23 +117,31 @@ HttpResponse CompanionService::RuleTable() const {
     if (!table.error.isEmpty()) {
         const QByteArray line = "service: rule-table.txt: " + table.error.toUtf8() + '\n';
         std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
-        return HttpResponse::Make(500, Html936(), Page936(QStringLiteral("500"), QStringLiteral("规则表暂不可用。")));
+        return HttpResponse::Make(
+            500, Html936(), Page936(QStringLiteral("500"), QStringLiteral("规则表暂不可用。")));
     }
     return HttpResponse::Make(200, Html936(), EncodeCodePage936(RuleTableAnswer(table.entries)));
 }
 
 HttpResponse CompanionService::Report(const QString& host, const HttpRequest& request) {
     QString problem;
-    const std::optional<WrongCategoryReport> report = ParseWrongCategoryReport(request.query, &problem);
+    const std::optional<WrongCategoryReport> report =
+        ParseWrongCategoryReport(request.query, &problem);
     if (!report)
-        return HttpResponse::Make(400, Html936(), Page936(QStringLiteral("提交失败"), QStringLiteral("提交失败：参数有误（") + problem.toHtmlEscaped() + QStringLiteral("）。")));
+        return HttpResponse::Make(400, Html936(),
+                                  Page936(QStringLiteral("提交失败"),
+                                          QStringLiteral("提交失败：参数有误（") +
+                                              problem.toHtmlEscaped() + QStringLiteral("）。")));
     if (!m_reports.Store(*report, host, &problem)) {
         const QByteArray line = "service: cannot store a report: " + problem.toUtf8() + '\n';
         std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
         return HttpResponse::Make(500, Html936(),
-                                  Page936(QStringLiteral("提交失败"), QStringLiteral("提交失败：暂时无法保存，请稍后再试。")));
+                                  Page936(QStringLiteral("提交失败"),
+                                          QStringLiteral("提交失败：暂时无法保存，请稍后再试。")));
     }
-    return HttpResponse::Make(200, Html936(), Page936(QStringLiteral("提交结果"), QStringLiteral("提交成功，感谢您的反馈！")));
+    return HttpResponse::Make(
+        200, Html936(),
+        Page936(QStringLiteral("提交结果"), QStringLiteral("提交成功，感谢您的反馈！")));
 }
 
 HttpResponse CompanionService::File(const HttpRequest& request) const {
@@ -138,10 +151,13 @@ HttpResponse CompanionService::File(const HttpRequest& request) const {
     if (lookup.status != 200) {
         const QString code = QString::number(lookup.status);
         return HttpResponse::Make(lookup.status, Html936(),
-                                  Page936(code, lookup.status == 403 ? QStringLiteral("禁止访问。") : QStringLiteral("页面不存在。")));
+                                  Page936(code, lookup.status == 403
+                                                    ? QStringLiteral("禁止访问。")
+                                                    : QStringLiteral("页面不存在。")));
     }
     QFile file(lookup.filePath);
     if (!file.open(QIODevice::ReadOnly))
-        return HttpResponse::Make(404, Html936(), Page936(QStringLiteral("404"), QStringLiteral("页面不存在。")));
+        return HttpResponse::Make(404, Html936(),
+                                  Page936(QStringLiteral("404"), QStringLiteral("页面不存在。")));
     return HttpResponse::Make(200, lookup.contentType, file.readAll());
 }

@@ -11,7 +11,8 @@ QByteArray ContentTypeFor(const QString& path) {
     if (suffix == u"htm" || suffix == u"html")
         return QByteArrayLiteral("text/html; charset=utf-8");
     if (suffix == u"txt")
-        return QByteArrayLiteral("text/plain; charset=gbk"); // the service's texts are code page 936
+        return QByteArrayLiteral(
+            "text/plain; charset=gbk"); // the service's texts are code page 936
     if (suffix == u"css")
         return QByteArrayLiteral("text/css; charset=utf-8");
     return QByteArrayLiteral("application/octet-stream");

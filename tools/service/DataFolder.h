@@ -5,9 +5,9 @@
 #include <QString>
 
 struct DataFolderLookup {
-    int status = 404;     // 200 with a file, 301 with a location, or 400, 403, 404
-    QString filePath;     // for 200
-    QByteArray location;  // for 301: the same path with a "/" added
+    int status = 404;    // 200 with a file, 301 with a location, or 400, 403, 404
+    QString filePath;    // for 200
+    QByteArray location; // for 301: the same path with a "/" added
     QByteArray contentType;
 };
 

@@ -19,5 +19,6 @@ public:
     bool Store(const WrongCategoryReport& report, const QString& host, QString* error);
 
 private:
-    QString m_connectionName; // one connection per store, so several services can run in one process
+    QString
+        m_connectionName; // one connection per store, so several services can run in one process
 };

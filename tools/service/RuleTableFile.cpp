@@ -49,7 +49,8 @@ bool Substitute(QString& value, const QHash<QString, QString>& placeholders, QSt
 
 } // namespace
 
-RuleTableFile ReadRuleTableFile(const QByteArray& utf8, const QHash<QString, QString>& placeholders) {
+RuleTableFile ReadRuleTableFile(const QByteArray& utf8,
+                                const QHash<QString, QString>& placeholders) {
     RuleTableFile file;
     QStringDecoder decoder(QStringDecoder::Utf8);
     QString text = decoder.decode(utf8);

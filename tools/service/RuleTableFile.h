@@ -17,7 +17,8 @@ struct RuleTableFile {
 // return before the line break is ignored. "${NAME}" in a value is replaced from
 // `placeholders`. A value must not hold "#" and must be writable in code page 936; an index
 // may appear once.
-RuleTableFile ReadRuleTableFile(const QByteArray& utf8, const QHash<QString, QString>& placeholders);
+RuleTableFile ReadRuleTableFile(const QByteArray& utf8,
+                                const QHash<QString, QString>& placeholders);
 
 // The answer to a rule-table request: the sentinel "qomra" as entry 0, then every entry as
 // value "#" index "#".

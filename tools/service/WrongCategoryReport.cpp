@@ -22,7 +22,8 @@ bool AllDigits(const QString& text) {
 
 bool AllLettersOrDigits(const QString& text) {
     for (const QChar c : text) {
-        const bool ok = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        const bool ok =
+            (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
         if (!ok)
             return false;
     }
@@ -76,7 +77,8 @@ std::optional<WrongCategoryReport> ParseWrongCategoryReport(const QByteArray& qu
     report.ws = values.value("ws");
     report.f = values.value("f");
 
-    if (report.offerId.isEmpty() || report.offerId.size() > MaxIdLength || !AllDigits(report.offerId))
+    if (report.offerId.isEmpty() || report.offerId.size() > MaxIdLength ||
+        !AllDigits(report.offerId))
         return Refuse(problem, QStringLiteral("id must be 1 to 20 digits"));
     if (report.lmid.size() > MaxLmidLength || HasControlCharacters(report.lmid))
         return Refuse(problem, QStringLiteral("lmid must be at most 64 printable characters"));

@@ -7,10 +7,10 @@
 #include <optional>
 
 struct WrongCategoryReport {
-    QString offerId; // id: 1 to 20 digits
-    QString lmid;    // the category identifier the client found; may be empty
-    QString ws;      // always "s"
-    QString f;       // "1" no category, "2" wrong category
+    QString offerId;                       // id: 1 to 20 digits
+    QString lmid;                          // the category identifier the client found; may be empty
+    QString ws;                            // always "s"
+    QString f;                             // "1" no category, "2" wrong category
     std::optional<QString> installationId; // na, when the client sent one
 };
 

@@ -33,26 +33,34 @@ int main(int argc, char* argv[]) {
         "Companion service stand-in: rule table, version file, catalogue files, pages and "
         "wrong-category reports, on two loopback hosts."));
     parser.addHelpOption();
-    const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("Data folder (rule-table.txt, soft/)."),
-                                  QStringLiteral("dir"),
-                                  QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data")));
-    const QCommandLineOption database(QStringLiteral("database"),
-                                      QStringLiteral("SQLite file of the reports [DATA/reports.sqlite]."),
-                                      QStringLiteral("file"));
-    const QCommandLineOption hostA(QStringLiteral("host-a"), QStringLiteral("Host A, http://ADDRESS:PORT."),
-                                   QStringLiteral("url"), QString::fromUtf16(build_settings::ServiceHostA));
-    const QCommandLineOption hostB(QStringLiteral("host-b"), QStringLiteral("Host B, http://ADDRESS:PORT."),
-                                   QStringLiteral("url"), QString::fromUtf16(build_settings::ServiceHostB));
+    const QCommandLineOption data(
+        QStringLiteral("data"), QStringLiteral("Data folder (rule-table.txt, soft/)."),
+        QStringLiteral("dir"),
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data")));
+    const QCommandLineOption database(
+        QStringLiteral("database"),
+        QStringLiteral("SQLite file of the reports [DATA/reports.sqlite]."),
+        QStringLiteral("file"));
+    const QCommandLineOption hostA(
+        QStringLiteral("host-a"), QStringLiteral("Host A, http://ADDRESS:PORT."),
+        QStringLiteral("url"), QString::fromUtf16(build_settings::ServiceHostA));
+    const QCommandLineOption hostB(
+        QStringLiteral("host-b"), QStringLiteral("Host B, http://ADDRESS:PORT."),
+        QStringLiteral("url"), QString::fromUtf16(build_settings::ServiceHostB));
     const QCommandLineOption login(QStringLiteral("login-page-url"),
                                    QStringLiteral("Sign-in page published as rule-table entry 17."),
-                                   QStringLiteral("url"), QString::fromUtf16(build_settings::LoginPageUrl));
-    const QCommandLineOption failHost(QStringLiteral("fail-host"), QStringLiteral("Make host a or b fail."),
+                                   QStringLiteral("url"),
+                                   QString::fromUtf16(build_settings::LoginPageUrl));
+    const QCommandLineOption failHost(QStringLiteral("fail-host"),
+                                      QStringLiteral("Make host a or b fail."),
                                       QStringLiteral("a|b"));
-    const QCommandLineOption failMode(QStringLiteral("fail-mode"),
-                                      QStringLiteral("How the failed host fails: unavailable (HTTP 503) or "
-                                                     "refuse (not listening)."),
-                                      QStringLiteral("mode"), QStringLiteral("unavailable"));
-    const QCommandLineOption verbose(QStringLiteral("verbose"), QStringLiteral("Log every request to standard error."));
+    const QCommandLineOption failMode(
+        QStringLiteral("fail-mode"),
+        QStringLiteral("How the failed host fails: unavailable (HTTP 503) or "
+                       "refuse (not listening)."),
+        QStringLiteral("mode"), QStringLiteral("unavailable"));
+    const QCommandLineOption verbose(QStringLiteral("verbose"),
+                                     QStringLiteral("Log every request to standard error."));
     parser.addOptions({data, database, hostA, hostB, login, failHost, failMode, verbose});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
@@ -89,8 +97,8 @@ int main(int argc, char* argv[]) {
     QString failing;
     if (!options.failHost.isEmpty())
         failing = u" (host " + options.failHost + u" fails: " + mode + u')';
-    Print(stdout, u"vorlena-service: host A " + service.BaseUrlA() + u", host B " + service.BaseUrlB() +
-                      failing + u"\nvorlena-service: data " + options.dataDir + u", reports " +
-                      options.databasePath + u"\nvorlena-service: ready\n");
+    Print(stdout, u"vorlena-service: host A " + service.BaseUrlA() + u", host B " +
+                      service.BaseUrlB() + failing + u"\nvorlena-service: data " + options.dataDir +
+                      u", reports " + options.databasePath + u"\nvorlena-service: ready\n");
     return app.exec();
 }
