@@ -13,7 +13,7 @@ qsizetype FindRecord(QStringView categoryText, const QString& id) {
     const qsizetype first = categoryText.indexOf(needle);
     if (first < 0)
         return -1;
-    if (first == 0)
+    if (first == 0 || categoryText[first - 1] == u'#')
         return first + needle.size();
     // A record at a boundary can only stand after the first occurrence.
     const QString atBoundary = u'#' + needle;

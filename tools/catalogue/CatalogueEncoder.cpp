@@ -28,7 +28,9 @@ bool IsDigits(const QString& s) {
 }
 
 // Guards against the encoder and the client's decoder drifting apart; never expected to fire.
-const QString kDrift = QStringLiteral("internal error: the encoded text does not decode back");
+QString DriftError() {
+    return QStringLiteral("internal error: the encoded text does not decode back");
+}
 
 struct Prefix {
     int index = 0;
@@ -134,7 +136,7 @@ PublishedCatalogue CatalogueEncoder::Publish(const QList<CategoryRow>& rows) {
             errors.append(
                 {prefix.line, refusal(sorted[prefix.rowAt], encoded.refusedAt, "prefix")});
         else if (DecodeCatalogueText(encoded.text) != upper)
-            errors.append({prefix.line, RowError(sorted[prefix.rowAt], kDrift)});
+            errors.append({prefix.line, RowError(sorted[prefix.rowAt], DriftError())});
         prefixText += u'i' + QString::number(prefix.index) + u'd' + encoded.text;
     }
     prefixText += u'i'; // the last entry is read only when an "i" follows it
@@ -147,7 +149,7 @@ PublishedCatalogue CatalogueEncoder::Publish(const QList<CategoryRow>& rows) {
         if (encoded.refusedAt >= 0)
             errors.append({row.line, refusal(row, leafAt + encoded.refusedAt, "category")});
         else if (DecodeCatalogueText(encoded.text) != QStringView(row.path).sliced(leafAt))
-            errors.append({row.line, RowError(row, kDrift)});
+            errors.append({row.line, RowError(row, DriftError())});
         categoryText += row.identifier + u"*i" +
                         QString::number(prefixes[row.path.left(leafAt)].index) + u'd' +
                         encoded.text + u'#';

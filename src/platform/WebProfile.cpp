@@ -1,0 +1,33 @@
+#include "platform/WebProfile.h"
+
+#include "platform/CookieBridge.h"
+
+#include <QDir>
+#include <QWebEngineProfile>
+
+WebProfile::WebProfile(QString folder, QString userAgent, HttpClient& http)
+    : m_folder(std::move(folder))
+    , m_userAgent(std::move(userAgent))
+    , m_http(http) {}
+
+WebProfile::~WebProfile() {
+    m_bridge.reset();
+    m_profile.reset();
+}
+
+QWebEngineProfile* WebProfile::Profile() {
+    if (m_profile)
+        return m_profile.get();
+    QDir().mkpath(m_folder);
+    // A named profile keeps its data on disk; the default one is off the record.
+    m_profile = std::make_unique<QWebEngineProfile>(QStringLiteral("web"));
+    m_profile->setPersistentStoragePath(m_folder);
+    m_profile->setCachePath(m_folder);
+    // Session cookies too: a login kept by the browser control survived a restart as well.
+    m_profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+    if (!m_userAgent.isEmpty())
+        m_profile->setHttpUserAgent(m_userAgent);
+    m_bridge = std::make_unique<CookieBridge>(*m_profile->cookieStore(), m_http,
+                                              m_folder + QStringLiteral("/client-cookies"));
+    return m_profile.get();
+}
