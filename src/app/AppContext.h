@@ -4,6 +4,7 @@
 #include "app/ServiceHosts.h"
 #include "app/SessionFields.h"
 #include "fetch/FetchContext.h"
+#include "fetch/Resolver.h"
 #include "platform/FileChooser.h"
 #include "platform/LinkOpener.h"
 #include "platform/Prompts.h"
@@ -14,4 +15,5 @@ struct AppContext {
     ServiceHosts& hosts;
     Prompts& prompts;
     LinkOpener& links;
+    Resolver& resolver;
 };

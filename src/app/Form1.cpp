@@ -1,5 +1,7 @@
 #include "app/Form1.h"
 
+#include "lookup/SingleQuery.h"
+
 #include "app/OpenLink.h"
 #include "app/Startup.h"
 
@@ -36,6 +38,7 @@ QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& caption, 
     auto* label = Place(new QLabel(caption, parent), name, left, top, width, height);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText); // page texts must never be read as markup
     return label;
 }
 
@@ -77,7 +80,7 @@ Form1::Form1(Platform& platform, QWidget* parent)
     , m_hosts(ServiceHosts::Initial(platform.settings))
     , m_context{FetchContext{platform.settings, platform.timing, platform.http, platform.shutdown,
                              m_handOff},
-                m_session, m_hosts, platform.prompts, platform.links} {
+                m_session, m_hosts, platform.prompts, platform.links, m_resolver} {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Vorlena商品类目查询"));
     resize(Pixels(11595), Pixels(3810));
@@ -115,10 +118,12 @@ void Form1::BuildControls() {
 
     QFrame* frame1 = MakeFrame(frame3, QStringLiteral("Frame1"), 120, 720, 8535, 1935);
     const auto selectable = Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard;
-    MakeLabel(frame1, QStringLiteral("Label2"), QStringLiteral("商品名称："), 360, 360, 8055, 375)
-        ->setTextInteractionFlags(selectable);
-    MakeLabel(frame1, QStringLiteral("Label3"), QStringLiteral("商品类目："), 360, 960, 8055, 615)
-        ->setTextInteractionFlags(selectable);
+    m_label2 =
+        MakeLabel(frame1, QStringLiteral("Label2"), QStringLiteral("商品名称："), 360, 360, 8055, 375);
+    m_label2->setTextInteractionFlags(selectable);
+    m_label3 =
+        MakeLabel(frame1, QStringLiteral("Label3"), QStringLiteral("商品类目："), 360, 960, 8055, 615);
+    m_label3->setTextInteractionFlags(selectable);
     // Made after the result lines so that it lies over them.
     m_frame5 = MakeFrame(frame1, QStringLiteral("Frame5"), 1440, 360, 5535, 975);
     m_frame5->raise();
@@ -197,7 +202,20 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Form1::OnCommand7Click() {
-    // Single query: connected to its core when that exists.
+    // The address that passed the checks is the one queried, whatever happens to the box.
+    const QString address = m_text2->text();
+    if (const auto message = CheckSingleQueryInput(address)) {
+        m_platform.prompts.Inform(*message);
+        m_text2->setFocus();
+        return;
+    }
+    EnterBusyState(QStringLiteral("正在查询......"));
+    const SingleQueryResult result = RunSingleQuery(m_context, address);
+    if (!m_platform.shutdown.IsRequested()) {
+        m_label2->setText(result.nameLine);
+        m_label3->setText(result.categoryLine);
+    }
+    LeaveBusyState();
 }
 
 void Form1::OnCommand2Click() {

@@ -6,6 +6,7 @@
 #include "app/ServiceHosts.h"
 #include "app/SessionFields.h"
 #include "fetch/HandOff.h"
+#include "fetch/Resolver.h"
 
 #include <QWidget>
 
@@ -48,11 +49,14 @@ private:
     SessionFields m_session;
     ServiceHosts m_hosts;
     DecliningHandOff m_handOff;
+    DecliningResolver m_resolver;
     AppContext m_context;
 
     QLineEdit* m_text2 = nullptr;
     QPushButton* m_command7 = nullptr;
     QPushButton* m_command2 = nullptr;
+    QLabel* m_label2 = nullptr;
+    QLabel* m_label3 = nullptr;
     QLabel* m_label5 = nullptr;
     QFrame* m_frame5 = nullptr;
     QLabel* m_label4 = nullptr;

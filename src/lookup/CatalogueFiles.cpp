@@ -1,13 +1,13 @@
 #include "lookup/CatalogueFiles.h"
 
+#include "app/ServiceEndpoints.h"
 #include "fetch/FetchPage.h"
 
 CatalogueTexts FetchCatalogueFiles(const FetchContext& context) {
-    const QString& host = context.settings.serviceHostA;
     CatalogueTexts texts;
     texts.prefixText =
-        FetchPageOr(context, host + u"/soft/qomra/qomra_f1.txt?t=12413221", 1, texts.prefixText);
+        FetchPageOr(context, PrefixFileAddress(context.settings), 1, texts.prefixText);
     texts.categoryText =
-        FetchPageOr(context, host + u"/soft/qomra/qomra_f2.txt?t=12413221", 1, texts.categoryText);
+        FetchPageOr(context, CategoryFileAddress(context.settings), 1, texts.categoryText);
     return texts;
 }

@@ -16,10 +16,9 @@ std::optional<QString> CheckSingleQueryInput(const QString& address) {
     return std::nullopt;
 }
 
-SingleQueryResult RunSingleQuery(const AppContext& context, Resolver& resolver,
-                                 const QString& address) {
+SingleQueryResult RunSingleQuery(const AppContext& context, const QString& address) {
     const RuleTable table = FetchRuleTable(context, 19225121, 192212121);
-    const QString page = AcquireProductPage(context.fetch, resolver, address, table[5],
+    const QString page = AcquireProductPage(context.fetch, context.resolver, address, table[5],
                                             SecondFetch::AfterHandOffOnly);
     SingleQueryResult result;
     result.identifier = ExtractCategoryId(table, page);

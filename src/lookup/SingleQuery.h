@@ -2,7 +2,6 @@
 #pragma once
 
 #include "app/AppContext.h"
-#include "fetch/Resolver.h"
 
 #include <QString>
 
@@ -19,5 +18,4 @@ struct SingleQueryResult {
 };
 
 // Runs the query on an address that passed the checks.
-SingleQueryResult RunSingleQuery(const AppContext& context, Resolver& resolver,
-                                 const QString& address);
+SingleQueryResult RunSingleQuery(const AppContext& context, const QString& address);

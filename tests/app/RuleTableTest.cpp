@@ -22,19 +22,6 @@ quint16 ClosedPort() {
 using Entries = QList<QPair<int, QString>>;
 } // namespace
 
-// One test run's application state, pointed at two local service hosts.
-struct AppRig {
-    TestRig rig;
-    SessionFields session;
-    ServiceHosts hosts;
-    AppContext context;
-
-    AppRig(const QString& hostA, const QString& hostB)
-        : rig(TestSettings(hostA, hostB))
-        , hosts(ServiceHosts::Initial(rig.settings))
-        , context{rig.Fetch(), session, hosts, rig.prompts, rig.links} {}
-};
-
 class RuleTableTest : public QObject {
     Q_OBJECT
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "fetch/HandOff.h"
+#include "fetch/Resolver.h"
 #include "platform/FileChooser.h"
 #include "platform/LinkOpener.h"
 #include "platform/Prompts.h"
@@ -51,6 +52,18 @@ public:
                 current = picked;
         }
         return current;
+    }
+};
+
+// Stands in for the hidden browser where a test is about the steps around it.
+class ScriptedResolver : public Resolver {
+public:
+    QStringList addresses;
+    std::optional<QString> result = QString();
+    std::optional<QString> ResolveThroughBrowser(const QString& address) override
+    {
+        addresses << address;
+        return result;
     }
 };
 

@@ -1,6 +1,7 @@
 // Settings, limits and an HTTP client pointed at the test's own loopback servers.
 #pragma once
 
+#include "app/AppContext.h"
 #include "app/Settings.h"
 #include "fetch/FetchContext.h"
 #include "platform/HttpClient.h"
@@ -47,6 +48,7 @@ struct TestRig {
     RecordingPrompts prompts;
     RecordingLinkOpener links;
     ScriptedFileChooser files;
+    ScriptedResolver resolver;
 
     explicit TestRig(Settings s = TestSettings(), Timing t = ShortTiming())
         : settings(std::move(s))
@@ -54,4 +56,19 @@ struct TestRig {
         , http(settings.userAgent, HttpClient::Proxy::None) {}
 
     FetchContext Fetch() { return FetchContext{settings, timing, http, shutdown, handOff}; }
+};
+
+// A test's application state: the rig plus the session and host order a window would own.
+struct AppRig {
+    TestRig rig;
+    SessionFields session;
+    ServiceHosts hosts;
+    AppContext context;
+
+    AppRig(const QString& hostA, const QString& hostB, Timing timing = ShortTiming())
+        : rig(TestSettings(hostA, hostB), timing)
+        , hosts(ServiceHosts::Initial(rig.settings))
+        , context{rig.Fetch(), session, hosts, rig.prompts, rig.links, rig.resolver}
+    {
+    }
 };

@@ -23,13 +23,9 @@ QByteArray Page936(const QString& title, const QString& message) {
                              u"</p></body></html>\n");
 }
 
+// Where a host listens, or would listen when it refuses connections.
 QString BaseUrlOf(const LoopbackHttpServer* server, const LoopbackEndpoint& endpoint) {
-    if (server && server->IsListening())
-        return server->BaseUrl();
-    QString host = endpoint.address.toString();
-    if (endpoint.address.protocol() == QAbstractSocket::IPv6Protocol)
-        host = u'[' + host + u']';
-    return u"http://" + host + u':' + QString::number(endpoint.port);
+    return server && server->IsListening() ? server->BaseUrl() : ::BaseUrlOf(endpoint);
 }
 
 } // namespace

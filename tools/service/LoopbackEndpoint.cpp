@@ -55,3 +55,10 @@ std::optional<LoopbackEndpoint> ParseLoopbackEndpoint(const QString& text, QStri
     }
     return endpoint;
 }
+
+QString BaseUrlOf(const LoopbackEndpoint& endpoint) {
+    QString host = endpoint.address.toString();
+    if (endpoint.address.protocol() == QAbstractSocket::IPv6Protocol)
+        host = u'[' + host + u']';
+    return u"http://" + host + u':' + QString::number(endpoint.port);
+}

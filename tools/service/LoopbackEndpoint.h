@@ -15,3 +15,6 @@ struct LoopbackEndpoint {
 // an IP literal ("[::1]" for IPv6) that must be a loopback address: the stand-ins never
 // listen where another machine could reach them.
 std::optional<LoopbackEndpoint> ParseLoopbackEndpoint(const QString& text, QString* error);
+
+// "http://ADDRESS:PORT" of an endpoint, with brackets around an IPv6 address.
+QString BaseUrlOf(const LoopbackEndpoint& endpoint);

@@ -1,0 +1,31 @@
+#include "browser/BrowserWindow.h"
+
+#include "browser/Form4.h"
+
+BrowserWindow::BrowserWindow(SessionFields& session, const Settings& settings, Prompts& prompts,
+                             LinkOpener& links, WebProfile& profile, Shutdown& shutdown,
+                             QObject* parent)
+    : BrowserWindowHost(parent)
+    , m_session(session)
+    , m_settings(settings)
+    , m_prompts(prompts)
+    , m_links(links)
+    , m_profile(profile)
+    , m_shutdown(shutdown) {}
+
+BrowserWindow::~BrowserWindow() = default;
+
+void BrowserWindow::ShowBrowserWindow() {
+    if (!m_form4) {
+        // No parent: a window of its own, deleted here while the profile is still alive.
+        m_form4 = std::make_unique<Form4>(m_session, m_settings, m_prompts, m_links,
+                                          m_profile.Profile(), m_shutdown);
+        connect(m_form4.get(), &Form4::closed, this, &BrowserWindowHost::browserWindowClosed);
+    }
+    m_form4->Open();
+}
+
+void BrowserWindow::CloseBrowserWindow() {
+    if (m_form4 && m_form4->IsLoaded())
+        m_form4->close();
+}

@@ -1,0 +1,41 @@
+// The main window's one browser window: made at its first showing, shown or raised on
+// request, closed before the main window closes.
+#pragma once
+
+#include "app/SessionFields.h"
+#include "app/Settings.h"
+#include "fetch/BrowserWindowHost.h"
+#include "platform/LinkOpener.h"
+#include "platform/Prompts.h"
+#include "platform/Shutdown.h"
+#include "platform/WebProfile.h"
+
+#include <memory>
+
+class Form4;
+
+// Destroy it before the web profile: it holds the window's page and view.
+class BrowserWindow : public BrowserWindowHost {
+    Q_OBJECT
+public:
+    BrowserWindow(SessionFields& session, const Settings& settings, Prompts& prompts,
+                  LinkOpener& links, WebProfile& profile, Shutdown& shutdown,
+                  QObject* parent = nullptr);
+    ~BrowserWindow() override;
+
+    // The login button and the hand-off: loads a closed window, raises an open one.
+    void ShowBrowserWindow() override;
+    // Closes the window if it is loaded, which captures its page; it returns afterwards.
+    void CloseBrowserWindow();
+
+    Form4* Window() const { return m_form4.get(); } // none before the first showing
+
+private:
+    SessionFields& m_session;
+    const Settings& m_settings;
+    Prompts& m_prompts;
+    LinkOpener& m_links;
+    WebProfile& m_profile;
+    Shutdown& m_shutdown;
+    std::unique_ptr<Form4> m_form4;
+};

@@ -1,0 +1,35 @@
+#include "fetch/HandOffToBrowser.h"
+
+#include "platform/Text.h"
+#include "platform/Wait.h"
+
+#include <QDeadlineTimer>
+
+BrowserHandOff::BrowserHandOff(SessionFields& session, BrowserWindowHost& window,
+                               Shutdown& shutdown, const Timing& timing)
+    : m_session(session)
+    , m_window(window)
+    , m_shutdown(shutdown)
+    , m_timing(timing) {}
+
+QString BrowserHandOff::HandOffToBrowser(const QString& address) {
+    const std::optional<qint64> count = text::ParsePlainWholeNumber(m_session.PopupCount);
+    if (!count || *count >= 99 || text::Left(address, 4) != u"http")
+        return QString();
+    if (m_shutdown.IsRequested())
+        return QString();
+
+    // A flag left by an earlier closing must not end this wait.
+    m_session.BrowserClosed.clear();
+    m_session.BrowserUrl = address;
+    m_window.ShowBrowserWindow();
+
+    Wait wait(m_shutdown);
+    wait.WakeOn(&m_window, &BrowserWindowHost::browserWindowClosed);
+    const WaitOutcome outcome = wait.Until(
+        [this] { return m_session.BrowserClosed == u"ieok"; }, QDeadlineTimer(m_timing.handOff));
+    // At the limit the last capture belongs to another closing, perhaps of another page.
+    if (outcome != WaitOutcome::Done)
+        return QString();
+    return m_session.CapturedPageHtml;
+}

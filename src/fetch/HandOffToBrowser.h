@@ -1,0 +1,25 @@
+// The hand-off of a restricted page to the browser window, where the user passes the check.
+#pragma once
+
+#include "app/SessionFields.h"
+#include "fetch/BrowserWindowHost.h"
+#include "fetch/HandOff.h"
+#include "platform/Shutdown.h"
+#include "platform/Timing.h"
+
+// Talks to the window through the session fields only, as the window does to it.
+class BrowserHandOff : public HandOff {
+public:
+    BrowserHandOff(SessionFields& session, BrowserWindowHost& window, Shutdown& shutdown,
+                   const Timing& timing);
+
+    // The page the window showed when the user closed it; empty text when the hand-off is
+    // refused, the limit ends the wait or the program is ending.
+    QString HandOffToBrowser(const QString& address) override;
+
+private:
+    SessionFields& m_session;
+    BrowserWindowHost& m_window;
+    Shutdown& m_shutdown;
+    const Timing& m_timing;
+};

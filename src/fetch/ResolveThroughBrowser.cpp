@@ -1,0 +1,61 @@
+#include "fetch/ResolveThroughBrowser.h"
+
+#include "platform/SilentWebPage.h"
+#include "platform/Text.h"
+#include "platform/Wait.h"
+
+#include <QDeadlineTimer>
+#include <QUrl>
+
+HiddenPageResolver::HiddenPageResolver(WebProfile& profile, Shutdown& shutdown,
+                                       const Timing& timing)
+    : m_profile(profile)
+    , m_shutdown(shutdown)
+    , m_timing(timing) {}
+
+HiddenPageResolver::~HiddenPageResolver() = default;
+
+QWebEnginePage* HiddenPageResolver::Page() {
+    if (!m_page)
+        m_page = std::make_unique<SilentWebPage>(m_profile.Profile());
+    return m_page.get();
+}
+
+std::optional<QString> HiddenPageResolver::ResolveThroughBrowser(const QString& requested) {
+    QString address = requested;
+    if (text::StartsWith(address, u"//"))
+        address = u"https://" + text::MidToEnd(address, 3);
+    if (text::Left(address, 4) != u"http")
+        return QString();
+    const QUrl url(address);
+    const QString scheme = url.scheme();
+    if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty())
+        return std::nullopt;
+    if (m_shutdown.IsRequested())
+        return std::nullopt;
+
+    QWebEnginePage* page = Page();
+    // Right after a navigation is asked for, the page still reports the previous document,
+    // so only a load that starts after the request counts.
+    bool started = false;
+    bool finished = false;
+    QObject thisCall;
+    QObject::connect(page, &QWebEnginePage::loadStarted, &thisCall, [&] {
+        started = true;
+        finished = false;
+    });
+    QObject::connect(page, &QWebEnginePage::loadFinished, &thisCall, [&](bool) {
+        if (started)
+            finished = true;
+    });
+    Wait wait(m_shutdown);
+    wait.WakeOn(page, &QWebEnginePage::loadFinished);
+    page->load(url);
+    const WaitOutcome outcome =
+        wait.Until([&] { return finished; }, QDeadlineTimer(m_timing.resolve));
+    if (outcome == WaitOutcome::ShuttingDown)
+        return std::nullopt;
+    if (outcome == WaitOutcome::TimedOut)
+        page->triggerAction(QWebEnginePage::Stop);
+    return page->url().toString(QUrl::FullyEncoded);
+}
