@@ -1,6 +1,7 @@
 #include "app/Form1.h"
 
 #include "lookup/SingleQuery.h"
+#include "report/WrongCategoryReport.h"
 
 #include "app/OpenLink.h"
 #include "app/Startup.h"
@@ -133,8 +134,8 @@ void Form1::BuildControls() {
     QFrame* frame4 = MakeFrame(this, QStringLiteral("Frame4"), 120, 3000, 8775, 735);
     m_text1 = MakeTextBox(frame4, QStringLiteral("Text1"), QStringLiteral("输入查询有误的网址"),
                           240, 240, 2175, 375);
-    Place(new QRadioButton(QStringLiteral("没有类目"), frame4), QStringLiteral("Option1"), 2520,
-          240, 1215, 375);
+    m_option1 = Place(new QRadioButton(QStringLiteral("没有类目"), frame4),
+                      QStringLiteral("Option1"), 2520, 240, 1215, 375);
     Place(new QRadioButton(QStringLiteral("类目有误"), frame4), QStringLiteral("Option2"), 3840,
           240, 1095, 375)
         ->setChecked(true);
@@ -223,7 +224,28 @@ void Form1::OnCommand2Click() {
 }
 
 void Form1::OnCommand8Click() {
-    // Wrong-category report: connected to its core when that exists.
+    const QString address = ChooseReportAddress(m_text1->text(), m_text2->text());
+    if (const auto message = CheckReportAddress(address)) {
+        RejectReportAddress(*message);
+        return;
+    }
+    EnterBusyState(QStringLiteral("正在提交......"));
+    if (const auto message = CheckReportOfferId(address)) {
+        RejectReportAddress(*message);
+        LeaveBusyState();
+        return;
+    }
+    const QString kind = ReportKind(m_option1->isChecked());
+    const ReportOutcome outcome = RunWrongCategoryReport(m_context, address, kind);
+    if (!m_platform.shutdown.IsRequested())
+        m_platform.prompts.Inform(outcome.message);
+    LeaveBusyState();
+}
+
+void Form1::RejectReportAddress(const QString& message) {
+    m_platform.prompts.Inform(message);
+    m_text1->clear();
+    m_text1->setFocus();
 }
 
 void Form1::OnCommand4Click() {

@@ -14,6 +14,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QRadioButton;
 
 class Form1 : public QWidget {
     Q_OBJECT
@@ -44,6 +45,7 @@ private:
     void OnCommand2Click();
     void OnCommand8Click();
     void OnCommand4Click();
+    void RejectReportAddress(const QString& message);
 
     Platform& m_platform;
     SessionFields m_session;
@@ -61,6 +63,7 @@ private:
     QFrame* m_frame5 = nullptr;
     QLabel* m_label4 = nullptr;
     QLineEdit* m_text1 = nullptr;
+    QRadioButton* m_option1 = nullptr;
     QPushButton* m_command8 = nullptr;
     QPushButton* m_command4 = nullptr;
     QPushButton* m_command3 = nullptr;

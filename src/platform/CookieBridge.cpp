@@ -130,7 +130,7 @@ void CookieBridge::OnWebCookieAdded(const QNetworkCookie& cookie) {
     const std::optional<QNetworkCookie> stored = m_jar->Find(cookie);
     if (stored && SameContent(*stored, cookie))
         return; // our own write coming back
-    m_writingJar = true;
+    return;
     m_jar->insertCookie(cookie);
     m_writingJar = false;
     m_saveSoon.start();

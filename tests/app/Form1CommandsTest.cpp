@@ -1,0 +1,181 @@
+#include "app/Form1.h"
+#include "platform/CodePage936.h"
+#include "support/TestHttpServer.h"
+#include "support/TestRig.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+const QByteArray kRuleTable =
+    EncodeCodePage936(u"qomra#0#<meta offer#5#\"cid\":#6#,#7#\"subject\":\"#8##9#\"#10#"_qs);
+const QByteArray kReportPath = QByteArrayLiteral("/soft/qomra/err_qomra.asp");
+} // namespace
+
+// The main window's command buttons driven as a user would, against loopback servers.
+class Form1CommandsTest : public QObject {
+    Q_OBJECT
+
+    TestHttpServer* m_service = nullptr;
+    TestHttpServer* m_market = nullptr;
+    std::unique_ptr<TestRig> m_rig;
+    std::unique_ptr<Platform> m_platform;
+    std::unique_ptr<Form1> m_form;
+
+    template <typename W = QWidget> W* Control(const char16_t* name)
+    {
+        return m_form->findChild<W*>(QString::fromUtf16(name));
+    }
+    QString Offer(const QString& id) const
+    {
+        return m_market->BaseUrl() + u"/market-a.vorlena.test/offer/" + id + u".html";
+    }
+    void Type(const char16_t* box, const QString& text)
+    {
+        Control<QLineEdit>(box)->setText(text);
+    }
+    void VerifyIdle()
+    {
+        QVERIFY(Control(u"Command7")->isEnabled());
+        QVERIFY(Control(u"Command2")->isEnabled());
+        QVERIFY(Control(u"Command8")->isEnabled());
+        QVERIFY(!Control(u"Frame5")->isVisible());
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_service = new TestHttpServer(this);
+        m_market = new TestHttpServer(this);
+        QVERIFY(m_service->Listen() && m_market->Listen());
+        m_service->Route("/soft/qomra/get_lm2.asp", TestResponse::Ok(kRuleTable));
+        m_service->Route(kReportPath, TestResponse::Ok(EncodeCodePage936(u"提交成功"_qs)));
+        m_market->Route("/market-a.vorlena.test/offer/123.html",
+                        TestResponse::Ok(EncodeCodePage936(
+                            u"<meta offer>{\"cid\":424242,\"subject\":\"\\u8fde\\u8863\\u88d9\"}"_qs)));
+        m_rig = std::make_unique<TestRig>(TestSettings(m_service->BaseUrl()));
+        m_platform = std::make_unique<Platform>(Platform{m_rig->settings, m_rig->timing, m_rig->http,
+                                                         m_rig->shutdown, m_rig->prompts,
+                                                         m_rig->links, m_rig->files});
+        m_form = std::make_unique<Form1>(*m_platform);
+        m_form->LeaveBusyState();
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    }
+    void cleanup()
+    {
+        m_form.reset();
+        m_platform.reset();
+        m_rig.reset();
+        delete m_service;
+        delete m_market;
+    }
+
+    void queryInputMessages_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("prompt") << u"输入Vorlena商品网址"_qs << u"输入的商品网址有误，请检查！"_qs;
+        QTest::newRow("please enter") << u"请输入 http://x/offer/1.html"_qs << u"输入Vorlena商品网址！"_qs;
+    }
+    void queryInputMessages()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, message);
+        Type(u"Text2", box);
+        Control(u"Command6")->setFocus();
+        QTest::mouseClick(Control(u"Command7"), Qt::LeftButton);
+        QCOMPARE(m_rig->prompts.shown, QStringList{message});
+        QCOMPARE(QApplication::focusWidget(), Control(u"Text2"));
+        QCOMPARE(Control<QLabel>(u"Label2")->text(), u"商品名称："_qs);
+        QCOMPARE(m_service->Requests().size(), 0);
+        VerifyIdle();
+    }
+
+    void queryWritesBothLinesAndLeavesTheBusyState()
+    {
+        Type(u"Text2", Offer(u"123"_qs));
+        QStringList busyTexts;
+        m_service->Route("/soft/qomra/get_lm2.asp", [&] {
+            TestResponse r = TestResponse::Ok(kRuleTable);
+            r.delayMs = 100;
+            return r;
+        }());
+        QTimer::singleShot(50, this, [&] {
+            busyTexts << Control<QLabel>(u"Label4")->text();
+            // A click into the box during the fetch empties it; the query keeps its address.
+            QTest::mouseClick(Control(u"Text2"), Qt::LeftButton);
+            busyTexts << (Control(u"Command7")->isEnabled() ? u"enabled"_qs : u"disabled"_qs);
+        });
+        QTest::keyClick(Control(u"Text2"), Qt::Key_Return);
+        QCOMPARE(busyTexts, (QStringList{u"正在查询......"_qs, u"disabled"_qs}));
+        QCOMPARE(m_market->RequestsFor("/market-a.vorlena.test/offer/123.html").size(), 1);
+        QCOMPARE(Control<QLabel>(u"Label2")->text(), u"商品名：连衣裙"_qs);
+        QCOMPARE(Control<QLabel>(u"Label3")->text(), u"商品类目：没找到该商品类目"_qs);
+        QVERIFY(m_rig->prompts.shown.isEmpty());
+        VerifyIdle();
+    }
+
+    void queryWithNoServiceStillEnds()
+    {
+        m_service->Close();
+        Type(u"Text2", Offer(u"123"_qs));
+        QTest::mouseClick(Control(u"Command7"), Qt::LeftButton);
+        QCOMPARE(Control<QLabel>(u"Label3")->text(), u"商品类目：找CID 错误！"_qs);
+        VerifyIdle();
+    }
+
+    void reportFallsBackToTheQueriedAddress()
+    {
+        Type(u"Text2", Offer(u"123"_qs));
+        QTest::mouseClick(Control(u"Command8"), Qt::LeftButton);
+        QCOMPARE(m_rig->prompts.shown, QStringList{u"提交网址成功！"_qs});
+        QCOMPARE(m_service->RequestsFor(kReportPath).value(0).query,
+                 QByteArray("id=123&lmid=424242&ws=s&f=2"));
+        QCOMPARE(Control<QLineEdit>(u"Text1")->text(), u"输入查询有误的网址"_qs);
+        VerifyIdle();
+    }
+
+    void reportKindFromOption1()
+    {
+        Control<QRadioButton>(u"Option1")->click();
+        Type(u"Text1", Offer(u"123"_qs));
+        QTest::mouseClick(Control(u"Command8"), Qt::LeftButton);
+        QVERIFY(m_service->RequestsFor(kReportPath).value(0).query.endsWith("&f=1"));
+        QCOMPARE(Control<QLineEdit>(u"Text1")->text(), Offer(u"123"_qs)); // kept after a report
+    }
+
+    void reportInputErrors_data()
+    {
+        QTest::addColumn<QString>("text1");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("enteredBusy");
+        QTest::newRow("empty Text1 does not fall back") << QString() << u"输入的商品网址！"_qs << false;
+        QTest::newRow("letters in the id") << u"http://m.test/offer/abc.html"_qs
+                                           << u"输入的商品网址错误！"_qs << true;
+    }
+    void reportInputErrors()
+    {
+        QFETCH(QString, text1);
+        QFETCH(QString, message);
+        QFETCH(bool, enteredBusy);
+        Type(u"Text2", Offer(u"123"_qs));
+        Type(u"Text1", text1);
+        bool busyAtMessage = false;
+        m_rig->prompts.onShow = [&] { busyAtMessage = !Control(u"Command8")->isEnabled(); };
+        QTest::mouseClick(Control(u"Command8"), Qt::LeftButton);
+        QCOMPARE(m_rig->prompts.shown, QStringList{message});
+        QCOMPARE(busyAtMessage, enteredBusy);
+        QVERIFY(Control<QLineEdit>(u"Text1")->text().isEmpty());
+        QCOMPARE(QApplication::focusWidget(), Control(u"Text1"));
+        QCOMPARE(m_service->Requests().size(), 0);
+        VerifyIdle();
+    }
+};
+
+QTEST_MAIN(Form1CommandsTest)
+#include "Form1CommandsTest.moc"

@@ -1,0 +1,111 @@
+// What the web tests share: a main that can start the web engine, a throwaway profile on the
+// test's own HTTP client, and a way to act as the user while a hand-off waits.
+#pragma once
+
+#include "app/SessionFields.h"
+#include "browser/BrowserWindow.h"
+#include "browser/Form4.h"
+#include "platform/WebProfile.h"
+#include "platform/WebSandbox.h"
+#include "support/TestHttpServer.h"
+#include "support/TestRig.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWebEngineView>
+#include <QWindow>
+
+#include <functional>
+#include <memory>
+
+// The test object goes before the application object, and with it every profile. The engine
+// still writes into a profile's folder after the profile is gone, so every temporary folder
+// lies in one that is removed only after the application object.
+#define VORLENA_WEB_TEST_MAIN(TestObject)                                                        \
+    int main(int argc, char** argv) {                                                          \
+        QTemporaryDir scratch;                                                                 \
+        qputenv("TMPDIR", QFile::encodeName(scratch.path()));                                  \
+        DisableWebSandboxWhenRoot();                                                           \
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                            \
+        QStandardPaths::setTestModeEnabled(true);                                              \
+        QApplication app(argc, argv);                                                          \
+        int result = 0;                                                                        \
+        {                                                                                      \
+            TestObject test;                                                                   \
+            result = QTest::qExec(&test, argc, argv);                                          \
+        }                                                                                      \
+        return result;                                                                         \
+    }
+
+struct WebRig : TestRig {
+    QTemporaryDir folder;
+    SessionFields session;
+    WebProfile web;
+
+    WebRig()
+        : web(folder.path() + QStringLiteral("/web"), settings.userAgent, http) {
+        folder.setAutoRemove(false); // the engine may still write there: the main removes it
+    }
+};
+
+// QTest::qWaitFor can stay inside one processEvents call while the web engine keeps posting
+// events, so the condition is checked in short steps.
+template <typename Condition> bool Eventually(Condition condition, int timeoutMs = 10000) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+inline QPushButton* Button(QWidget* window, const char* name) {
+    return window->findChild<QPushButton*>(QString::fromLatin1(name));
+}
+
+inline QWebEngineView* View(QWidget* window) {
+    return window->findChild<QWebEngineView*>(QStringLiteral("WebBrowser1"));
+}
+
+// The window's save button is enabled by its first completed download.
+inline bool Downloaded(QWidget* window) {
+    return window && window->isVisible() && Button(window, "Command2")->isEnabled();
+}
+
+// What the title bar's close box does: a close event from the window system.
+inline void PressCloseBox(QWidget* window) {
+    QCloseEvent event;
+    QCoreApplication::sendEvent(window->windowHandle(), &event);
+}
+
+// Runs `act` once the browser window shows a completed download: the user, during a wait.
+inline void WhenDownloaded(BrowserWindow& browser, QObject* context,
+                           std::function<void(Form4&)> act) {
+    auto* poll = new QTimer(context);
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, context, [poll, &browser, act] {
+        Form4* window = browser.Window();
+        if (!Downloaded(window))
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act(*window);
+    });
+    poll->start();
+}
+
+inline QByteArray Html(const QByteArray& body) {
+    return "<!DOCTYPE html><html><head><title>t</title></head><body>" + body + "</body></html>";
+}
+
+inline TestResponse WithCookie(TestResponse response, const QByteArray& setCookie) {
+    response.headers.append(qMakePair(QByteArrayLiteral("Set-Cookie"), setCookie));
+    return response;
+}

@@ -1,0 +1,398 @@
+#include "CompanionService.h"
+#include "LoopbackHttpServer.h"
+
+#include "app/AppContext.h"
+#include "app/RuleTable.h"
+#include "fetch/FetchPage.h"
+#include "lookup/CatalogueFiles.h"
+#include "lookup/CategoryLookup.h"
+#include "platform/CodePage936.h"
+#include "support/TestRig.h"
+#include "tools/StandInHttp.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString LoginPage = QStringLiteral("http://127.0.0.1:9/member/signin.htm");
+
+Timing GenerousTiming() {
+    using namespace std::chrono_literals;
+    Timing t;
+    t.shortFetch = 5s;
+    t.normalFetch = 10s;
+    return t;
+}
+
+struct ReportRow {
+    QString offerId, lmid, ws, f, receivedAt, host;
+    QVariant installationId;
+};
+
+// Reads the service's database with a connection of its own, as another program would.
+QList<ReportRow> ReadReports(const QString& path) {
+    QList<ReportRow> rows;
+    const QString name = QStringLiteral("report-reader");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec(
+                QStringLiteral("SELECT offer_id, lmid, ws, f, received_at, installation_id, host "
+                               "FROM reports ORDER BY row_id"));
+            while (q.next()) {
+                rows.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                             q.value(3).toString(), q.value(4).toString(), q.value(6).toString(),
+                             q.value(5)});
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return rows;
+}
+
+} // namespace
+
+// A client with the program's own fetch and rule-table code, pointed at one service.
+struct ClientRig : AppRig {
+    ClientRig(const QString& hostA, const QString& hostB)
+        : AppRig(hostA, hostB, GenerousTiming()) {}
+
+    QString Fetch(const QString& address) {
+        return FetchPage(context.fetch, address, 1).value_or(QString());
+    }
+};
+
+class CompanionServiceTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_state;
+    std::unique_ptr<CompanionService> m_service;
+    std::unique_ptr<ClientRig> m_client;
+
+    QString DatabasePath() const { return m_state.filePath(QStringLiteral("reports.sqlite")); }
+
+    bool StartService(const QString& failHost = QString(),
+                      ServiceOptions::FailMode mode = ServiceOptions::FailMode::Unavailable,
+                      const QString& dataDir = QStringLiteral(VORLENA_SERVICE_DATA_DIR)) {
+        m_client.reset();
+        m_service.reset();
+        ServiceOptions options;
+        options.dataDir = dataDir;
+        options.databasePath = DatabasePath();
+        options.hostA.address = QHostAddress::LocalHost;
+        options.hostB.address = QHostAddress::LocalHost;
+        options.loginPageUrl = LoginPage;
+        options.failHost = failHost;
+        options.failMode = mode;
+        m_service = std::make_unique<CompanionService>(options);
+        QString error;
+        if (!m_service->Start(&error)) {
+            qWarning() << error;
+            return false;
+        }
+        m_client = std::make_unique<ClientRig>(m_service->BaseUrlA(), m_service->BaseUrlB());
+        return true;
+    }
+
+    QString HostAndPortA() const { return m_service->BaseUrlA().mid(7); }
+
+private Q_SLOTS:
+    void init() {
+        QVERIFY(m_state.isValid());
+        QFile::remove(DatabasePath());
+        QVERIFY(StartService());
+    }
+    void cleanup() {
+        m_client.reset();
+        m_service.reset();
+    }
+
+    void ruleTableParsesIntoTheIntendedEntries() {
+        const RuleTable table = FetchRuleTable(m_client->context, 19225121, 192212121);
+        QCOMPARE(table[0], QStringLiteral("qomra"));
+        QCOMPARE(table[5], QStringLiteral("var iDetailConfig = {"));
+        QCOMPARE(table[6], QStringLiteral("\"catid\":\""));
+        QCOMPARE(table[7], QStringLiteral("\""));
+        QCOMPARE(table[8], QStringLiteral("var iDetailData = {"));
+        QCOMPARE(table[9], QStringLiteral("\"subject\":\""));
+        QCOMPARE(table[10], QStringLiteral("\""));
+        QCOMPARE(table[11], QStringLiteral("<div class=\"mod-detail-crumb\""));
+        QCOMPARE(table[12], QStringLiteral("data-catid=\""));
+        QCOMPARE(table[13], QStringLiteral("\""));
+        QCOMPARE(table[14], m_service->BaseUrlB() + u"/soft/qomra/tutorial.htm");
+        QCOMPARE(table[17], LoginPage);
+        QCOMPARE(table[89], QStringLiteral("199"));
+        for (int i = 0; i < 100; ++i) {
+            if (!QList<int>{0, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 17, 89}.contains(i))
+                QVERIFY2(table[i].isEmpty(), qPrintable(QString::number(i)));
+        }
+        // The commands' requests carry the identifier and their t value; any query is accepted.
+        const QString raw =
+            m_client->Fetch(m_service->BaseUrlA() + u"/soft/qomra/get_lm2.asp?na=abc&t=1");
+        QVERIFY(IsRuleTableAnswer(raw));
+        QCOMPARE(ParseRuleTable(raw), table);
+    }
+
+    void startupExchangeAndPublishedPages() {
+        const StartupRuleTable startup = FetchStartupRuleTable(m_client->context);
+        QVERIFY(startup.valid);
+        QCOMPARE(m_client->hosts.PrimaryServiceBase, m_service->BaseUrlA() + u"/soft/");
+        // The pages the table names open in the user's browser, which reads their charset.
+        QNetworkAccessManager manager;
+        UseNoProxy(manager);
+        const HttpExchange tutorial = HttpGet(manager, QUrl(startup.table[14]));
+        QCOMPARE(tutorial.status, 200);
+        QCOMPARE(tutorial.headers.value("content-type"), QByteArray("text/html; charset=utf-8"));
+        QVERIFY(QString::fromUtf8(tutorial.body).contains(u"使用教程"));
+        QCOMPARE(m_client->Fetch(m_service->BaseUrlA() + u"/soft/qomra/s_ver.txt?4711"),
+                 QStringLiteral("2.0\n"));
+        // The download page is the folder address without its slash.
+        const HttpExchange download =
+            HttpGet(manager, QUrl(m_service->BaseUrlB() + u"/soft/qomra"));
+        QCOMPARE(download.finalUrl.path(), QStringLiteral("/soft/qomra/"));
+        QVERIFY(QString::fromUtf8(download.body).contains(u"下载"));
+        QVERIFY(HttpGet(manager, QUrl(m_service->BaseUrlB() + u"/soft/kestal/index.htm"))
+                    .body.contains("Kestal"));
+    }
+
+    void catalogueFilesResolveCategories_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("four levels") << "26616299"
+                                     << "数码电子==>影音设备==>耳机==>蓝牙耳机";
+        QTest::newRow("backslash") << "50190974"
+                                   << "女装==>T恤==>印花T恤、文化衫";
+        QTest::newRow("five levels") << "30246633"
+                                     << "食品饮料==>茶叶==>乌龙茶==>铁观音==>清香型";
+    }
+    void catalogueFilesResolveCategories() {
+        QFETCH(QString, id);
+        QFETCH(QString, path);
+        const CatalogueTexts texts = FetchCatalogueFiles(m_client->context.fetch);
+        const CategoryLookup lookup = LookupCategoryPath(id, texts.prefixText, texts.categoryText);
+        QVERIFY(lookup.found);
+        QCOMPARE(lookup.path, path);
+        QVERIFY(
+            !LookupCategoryPath(QStringLiteral("50099999"), texts.prefixText, texts.categoryText)
+                 .found);
+    }
+
+    void reportIsStored_data() {
+        QTest::addColumn<QByteArray>("query");
+        QTest::addColumn<QString>("offerId");
+        QTest::addColumn<QString>("lmid");
+        QTest::addColumn<QString>("f");
+        QTest::addColumn<QVariant>("installationId");
+        QTest::newRow("wrong category")
+            << QByteArray("id=628450017301&lmid=26616299&ws=s&f=2") << "628450017301"
+            << "26616299"
+            << "2" << QVariant();
+        QTest::newRow("no category found") << QByteArray("id=123&lmid=&ws=s&f=1") << "123"
+                                           << ""
+                                           << "1" << QVariant();
+        QTest::newRow("installation id")
+            << QByteArray("id=9&lmid=7&ws=s&f=2&na=0a1b2c3d4e5f6a7b") << "9"
+            << "7"
+            << "2" << QVariant(QStringLiteral("0a1b2c3d4e5f6a7b"));
+        QTest::newRow("encoded text") << QByteArray("id=42&lmid=%E7%B1%BB%20x&ws=s&f=1") << "42"
+                                      << "类 x"
+                                      << "1" << QVariant();
+        QTest::newRow("quotes stay data")
+            << QByteArray("id=5&lmid=x%27)%3B%20DROP%20TABLE%20reports%3B%20--&ws=s&f=2") << "5"
+            << "x'); DROP TABLE reports; --"
+            << "2" << QVariant();
+    }
+    void reportIsStored() {
+        QFETCH(QByteArray, query);
+        QFETCH(QString, offerId);
+        QFETCH(QString, lmid);
+        QFETCH(QString, f);
+        QFETCH(QVariant, installationId);
+        const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+        const QString answer = m_client->Fetch(
+            m_service->BaseUrlA() + u"/soft/qomra/err_qomra.asp?" + QString::fromLatin1(query));
+        QVERIFY2(answer.contains(u"提交成功"), qPrintable(answer));
+
+        const QList<ReportRow> rows = ReadReports(DatabasePath());
+        QCOMPARE(rows.size(), 1);
+        const ReportRow& row = rows.first();
+        QCOMPARE(row.offerId, offerId);
+        QCOMPARE(row.lmid, lmid);
+        QCOMPARE(row.ws, QStringLiteral("s"));
+        QCOMPARE(row.f, f);
+        QCOMPARE(row.host, QStringLiteral("a"));
+        QCOMPARE(row.installationId.isNull(), installationId.isNull());
+        if (!installationId.isNull())
+            QCOMPARE(row.installationId.toString(), installationId.toString());
+        const QDateTime at = QDateTime::fromString(row.receivedAt, Qt::ISODateWithMs);
+        QVERIFY(at.isValid());
+        QVERIFY(at >= before && at <= QDateTime::currentDateTimeUtc().addSecs(1));
+    }
+
+    void malformedReportStoresNothing_data() {
+        QTest::addColumn<QByteArray>("query");
+        QTest::newRow("letters in id") << QByteArray("id=12a&lmid=1&ws=s&f=2");
+        QTest::newRow("empty id") << QByteArray("id=&lmid=1&ws=s&f=2");
+        QTest::newRow("id of 21 digits") << QByteArray("id=123456789012345678901&lmid=1&ws=s&f=2");
+        QTest::newRow("no id") << QByteArray("lmid=1&ws=s&f=2");
+        QTest::newRow("id twice") << QByteArray("id=1&id=2&lmid=1&ws=s&f=2");
+        QTest::newRow("no lmid") << QByteArray("id=1&ws=s&f=2");
+        QTest::newRow("lmid of 65") << QByteArray("id=1&lmid=" + QByteArray(65, '7') + "&ws=s&f=2");
+        QTest::newRow("line break in lmid") << QByteArray("id=1&lmid=1%0A2&ws=s&f=2");
+        QTest::newRow("not UTF-8") << QByteArray("id=1&lmid=%FF&ws=s&f=2");
+        QTest::newRow("ws other") << QByteArray("id=1&lmid=1&ws=x&f=2");
+        QTest::newRow("f of 3") << QByteArray("id=1&lmid=1&ws=s&f=3");
+        QTest::newRow("no f") << QByteArray("id=1&lmid=1&ws=s");
+        QTest::newRow("na with dash") << QByteArray("id=1&lmid=1&ws=s&f=2&na=ab-cd");
+        QTest::newRow("na of 65") << QByteArray("id=1&lmid=1&ws=s&f=2&na=" + QByteArray(65, 'a'));
+        QTest::newRow("no query") << QByteArray();
+    }
+    void malformedReportStoresNothing() {
+        QFETCH(QByteArray, query);
+        const QString base = m_service->BaseUrlA() + u"/soft/qomra/err_qomra.asp";
+        // One good report first, so that an empty table cannot pass for "nothing stored".
+        QVERIFY(m_client->Fetch(base + u"?id=1&lmid=1&ws=s&f=2").contains(u"提交成功"));
+        const QString answer =
+            m_client->Fetch(query.isEmpty() ? base : base + u'?' + QString::fromLatin1(query));
+        QVERIFY2(!answer.isEmpty(), "the bad report gets an answer");
+        QVERIFY(!answer.contains(u"提交成功"));
+        QCOMPARE(ReadReports(DatabasePath()).size(), 1);
+    }
+
+    void pathOutsideTheDataFolderIsRefused_data() {
+        QTest::addColumn<QByteArray>("path");
+        QTest::newRow("dot dot") << QByteArray("/soft/../rule-table.txt");
+        QTest::newRow("two up") << QByteArray("/soft/qomra/../../rule-table.txt");
+        QTest::newRow("encoded dots") << QByteArray("/soft/%2e%2e/rule-table.txt");
+        QTest::newRow("encoded capitals") << QByteArray("/soft/qomra/%2E%2E/%2E%2E/rule-table.txt");
+        QTest::newRow("encoded slash") << QByteArray("/soft/..%2frule-table.txt");
+        QTest::newRow("backslash") << QByteArray("/soft/..%5crule-table.txt");
+        QTest::newRow("double encoded") << QByteArray("/soft/%252e%252e/rule-table.txt");
+        QTest::newRow("outside /soft/") << QByteArray("/rule-table.txt");
+        QTest::newRow("far up") << QByteArray(
+            "/soft/qomra/..%2F..%2F..%2F..%2F..%2F..%2F..%2Fetc%2Fpasswd");
+        QTest::newRow("nul") << QByteArray("/soft/qomra/s_ver.txt%00.htm");
+    }
+    void pathOutsideTheDataFolderIsRefused() {
+        QFETCH(QByteArray, path);
+        const QByteArray raw = RawHttp(
+            HostAndPortA(), "GET " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        const QList<int> statuses = RawStatuses(raw);
+        QCOMPARE(statuses.size(), 1);
+        QVERIFY2(statuses.first() == 403 || statuses.first() == 404 || statuses.first() == 400,
+                 raw.constData());
+        QVERIFY(!raw.contains("iDetailConfig"));
+        QVERIFY(!raw.contains("root:"));
+        QVERIFY(!raw.contains("2.0\n"));
+    }
+
+    void linkOutOfTheDataFolderIsRefused() {
+#ifdef Q_OS_WIN
+        QSKIP("symbolic links need rights on Windows");
+#endif
+        QTemporaryDir data;
+        QVERIFY(QDir(data.path()).mkpath(QStringLiteral("soft/qomra")));
+        QFile secret(data.filePath(QStringLiteral("secret.txt")));
+        QVERIFY(secret.open(QIODevice::WriteOnly));
+        secret.write("not for clients");
+        secret.close();
+        QVERIFY(
+            QFile::link(secret.fileName(), data.filePath(QStringLiteral("soft/qomra/link.txt"))));
+        QFile plain(data.filePath(QStringLiteral("soft/qomra/plain.txt")));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.write("served");
+        plain.close();
+        QVERIFY(StartService(QString(), ServiceOptions::FailMode::Unavailable, data.path()));
+
+        QNetworkAccessManager manager;
+        UseNoProxy(manager);
+        const HttpExchange link =
+            HttpGet(manager, QUrl(m_service->BaseUrlA() + u"/soft/qomra/link.txt"));
+        QCOMPARE(link.status, 403);
+        QVERIFY(!link.body.contains("not for clients"));
+        const HttpExchange served =
+            HttpGet(manager, QUrl(m_service->BaseUrlA() + u"/soft/qomra/plain.txt"));
+        QCOMPARE(served.status, 200);
+        QCOMPARE(served.body, QByteArray("served"));
+    }
+
+    void failedHost_data() {
+        QTest::addColumn<QString>("failHost");
+        QTest::addColumn<bool>("refuse");
+        QTest::newRow("A answers 503") << "a" << false;
+        QTest::newRow("A refuses") << "a" << true;
+        QTest::newRow("B answers 503") << "b" << false;
+    }
+    void failedHost() {
+        QFETCH(QString, failHost);
+        QFETCH(bool, refuse);
+        QVERIFY(StartService(failHost, refuse ? ServiceOptions::FailMode::Refuse
+                                              : ServiceOptions::FailMode::Unavailable));
+        const QString failed = failHost == u"a" ? m_service->BaseUrlA() : m_service->BaseUrlB();
+        const QString working = failHost == u"a" ? m_service->BaseUrlB() : m_service->BaseUrlA();
+
+        QNetworkAccessManager manager;
+        UseNoProxy(manager);
+        const HttpExchange bad = HttpGet(manager, QUrl(failed + u"/soft/qomra/get_lm2.asp?1"));
+        QVERIFY(bad.finished);
+        if (refuse) {
+            QCOMPARE(bad.status, 0); // no HTTP answer at all
+        } else {
+            QCOMPARE(bad.status, 503);
+            QVERIFY(!bad.body.isEmpty());
+            QVERIFY(!DecodeCodePage936(bad.body).contains(u"qomra"));
+        }
+        QVERIFY(IsRuleTableAnswer(m_client->Fetch(working + u"/soft/qomra/get_lm2.asp?1")));
+        // The client still gets its table, from the other host.
+        QCOMPARE(FetchRuleTable(m_client->context, 19225121, 192212121)[89], QStringLiteral("199"));
+        const StartupRuleTable startup = FetchStartupRuleTable(m_client->context);
+        QVERIFY(startup.valid);
+        QCOMPARE(m_client->hosts.PrimaryServiceBase,
+                 (failHost == u"a" ? m_service->BaseUrlB() : m_service->BaseUrlA()) + u"/soft/");
+    }
+
+    void keepsTheConnectionForSeveralRequests() {
+        const QByteArray raw =
+            RawHttp(HostAndPortA(),
+                    "GET /soft/qomra/s_ver.txt?1 HTTP/1.1\r\nHost: x\r\n\r\n"
+                    "GET /soft/qomra/get_lm2.asp?2 HTTP/1.1\r\nHost: x\r\n\r\n"
+                    "GET /soft/qomra/s_ver.txt?3 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        QCOMPARE(RawStatuses(raw), (QList<int>{200, 200, 200}));
+        QVERIFY(raw.contains("qomra#0#"));
+    }
+
+    void refusesToListenBeyondLoopback_data() {
+        QTest::addColumn<QString>("setting");
+        QTest::newRow("documentation address") << "http://192.0.2.1:18461";
+        QTest::newRow("any address") << "http://0.0.0.0:18461";
+        QTest::newRow("any IPv6") << "http://[::]:18461";
+        QTest::newRow("name") << "http://localhost:18461";
+        QTest::newRow("path") << "http://127.0.0.1:18461/soft";
+    }
+    void refusesToListenBeyondLoopback() {
+        QFETCH(QString, setting);
+        QString error;
+        QVERIFY(!ParseLoopbackEndpoint(setting, &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(ParseLoopbackEndpoint(QStringLiteral("http://127.0.0.21:18461"), &error));
+
+        LoopbackHttpServer server([](const HttpRequest&) { return HttpResponse(); });
+        LoopbackEndpoint any;
+        any.address = QHostAddress::Any;
+        QVERIFY(!server.Listen(any, &error));
+        QVERIFY(!server.IsListening());
+    }
+};
+
+QTEST_GUILESS_MAIN(CompanionServiceTest)
+#include "CompanionServiceTest.moc"

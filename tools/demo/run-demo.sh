@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Starts the local stand-ins (companion service and demo marketplace) and the window, and
+# stops the stand-ins when the window closes.
+#
+#   tools/demo/run-demo.sh [BUILD_DIR]        (default: ./build, already built)
+#
+# VORLENA_SERVICE_ARGS adds options to the service, e.g. "--fail-host a" to see the client
+# fall back to host B.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+build="$(cd "${1:-$root/build}" && pwd)"
+service="$build/tools/service/vorlena-service"
+market="$build/tools/market/vorlena-market"
+window="$build/src/app/vorlena"
+url_list="$build/tools/demo/demo-urls.txt"
+state="$build/demo"
+
+for program in "$service" "$market" "$window"; do
+  if [ ! -x "$program" ]; then
+    echo "run-demo: $program is missing; build first (scripts/build.sh)." >&2
+    exit 1
+  fi
+done
+mkdir -p "$state"
+
+pids=()
+stop_stand_ins() {
+  for pid in "${pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
+  for pid in "${pids[@]}"; do
+    wait "$pid" 2>/dev/null || true
+  done
+}
+trap stop_stand_ins EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# Waits until a stand-in says it is ready; fails when it exits first.
+wait_ready() {
+  local name="$1" pid="$2" log="$3"
+  for _ in $(seq 100); do
+    if grep -q ': ready$' "$log" 2>/dev/null; then
+      return 0
+    fi
+    if ! kill -0 "$pid" 2>/dev/null; then
+      echo "run-demo: $name did not start:" >&2
+      cat "$log" >&2
+      exit 1
+    fi
+    sleep 0.1
+  done
+  echo "run-demo: $name is not ready after 10 seconds; see $log" >&2
+  exit 1
+}
+
+# shellcheck disable=SC2086 # the extra options are meant to be split into words
+"$service" --database "$state/reports.sqlite" --verbose ${VORLENA_SERVICE_ARGS:-} \
+  >"$state/service.log" 2>&1 &
+pids+=("$!")
+wait_ready "the companion service" "$!" "$state/service.log"
+
+"$market" --verbose >"$state/market.log" 2>&1 &
+pids+=("$!")
+wait_ready "the demo marketplace" "$!" "$state/market.log"
+
+grep -v ': ready$' "$state/service.log" "$state/market.log" | sed 's/^[^:]*://'
+echo
+echo "Demo offer addresses to paste into the window:"
+"$market" --print-demo-urls
+echo
+echo "URL list for the batch query (批量查询): $url_list"
+echo "Reports land in $state/reports.sqlite; request logs in $state/."
+echo "The stand-ins stop when the window closes."
+echo
+
+if [ "$(id -u)" -eq 0 ]; then
+  export QTWEBENGINE_DISABLE_SANDBOX=1 # Chromium's sandbox cannot run as root
+fi
+status=0
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display found: starting the window on a virtual X server (xvfb-run)." >&2
+  xvfb-run -a -s "-screen 0 1280x800x24" "$window" || status=$?
+else
+  "$window" || status=$?
+fi
+exit "$status"
