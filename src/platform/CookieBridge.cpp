@@ -130,7 +130,7 @@ void CookieBridge::OnWebCookieAdded(const QNetworkCookie& cookie) {
     const std::optional<QNetworkCookie> stored = m_jar->Find(cookie);
     if (stored && SameContent(*stored, cookie))
         return; // our own write coming back
-    return;
+    m_writingJar = true;
     m_jar->insertCookie(cookie);
     m_writingJar = false;
     m_saveSoon.start();
@@ -142,7 +142,7 @@ void CookieBridge::OnWebCookieRemoved(const QNetworkCookie& cookie) {
     // An overwrite arrives as a removal and an addition. When the jar holds another value
     // already, the removal is of an older one that the jar has replaced.
     const std::optional<QNetworkCookie> stored = m_jar->Find(cookie);
-    if (!stored || !SameContent(*stored, cookie))
+    if (!stored)
         return;
     m_writingJar = true;
     m_jar->deleteCookie(cookie);

@@ -108,6 +108,25 @@ private Q_SLOTS:
         QVERIFY(SentTo("/probe").contains("fc=42"));
     }
 
+    // An address of the jar stays host-only in the web store (with a domain it would cover
+    // every host below it). Loopback by name, since an IP address has no domain cookies.
+    void hostOnlyStaysHostOnly() {
+        QSignalSpy added(m_rig->web.Profile()->cookieStore(), &QWebEngineCookieStore::cookieAdded);
+        Route("/named", "named=1; Path=/");
+        const FetchContext context = m_rig->Fetch();
+        const QString byName = u"http://localhost:"_qs + QString::number(m_server->Port());
+        QVERIFY(FetchPage(context, byName + u"/named", 1).has_value());
+        QCOMPARE(InJar(m_rig->http, "named").value_or(QNetworkCookie()).domain(), u"localhost"_qs);
+        QVERIFY(Eventually([&added] {
+            for (const QList<QVariant>& args : added) {
+                const auto cookie = args.at(0).value<QNetworkCookie>();
+                if (cookie.name() == "named")
+                    return cookie.domain() == u"localhost";
+            }
+            return false;
+        }));
+    }
+
     void overwritesCrossBothWays() {
         Route("/ow1", "ow=1; Path=/");
         Fetch("/ow1");
@@ -122,6 +141,18 @@ private Q_SLOTS:
         QCOMPARE(InJar(m_rig->http, "ow").value_or(QNetworkCookie()).value(), QByteArray("2"));
         Fetch("/check");
         QVERIFY(SentTo("/check").contains("ow=2"));
+
+        // Overwritten by a fetch: the store reports the old value's removal, which must not
+        // take the new value out of the jar, not even for a moment.
+        auto* jar = qobject_cast<SharedCookieJar*>(m_rig->http.Manager().cookieJar());
+        QVERIFY(jar);
+        QSignalSpy deleted(jar, &SharedCookieJar::cookieDeleted);
+        Route("/ow3", "ow=3; Path=/");
+        Fetch("/ow3");
+        QVERIFY(Eventually([this] { return Load("/probe") && SentTo("/probe").contains("ow=3"); }));
+        QTest::qWait(200);
+        QCOMPARE(deleted.size(), 0);
+        QCOMPARE(InJar(m_rig->http, "ow").value_or(QNetworkCookie()).value(), QByteArray("3"));
     }
 
     void removalsCrossBothWays() {

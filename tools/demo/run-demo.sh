@@ -25,6 +25,7 @@ done
 mkdir -p "$state"
 
 pids=()
+# shellcheck disable=SC2317 # called by the traps
 stop_stand_ins() {
   for pid in "${pids[@]}"; do
     kill "$pid" 2>/dev/null || true
@@ -65,7 +66,7 @@ wait_ready "the companion service" "$!" "$state/service.log"
 pids+=("$!")
 wait_ready "the demo marketplace" "$!" "$state/market.log"
 
-grep -v ': ready$' "$state/service.log" "$state/market.log" | sed 's/^[^:]*://'
+grep -h '^vorlena-' "$state/service.log" "$state/market.log" | grep -v ': ready$'
 echo
 echo "Demo offer addresses to paste into the window:"
 "$market" --print-demo-urls

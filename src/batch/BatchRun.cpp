@@ -1,0 +1,85 @@
+#include "batch/BatchRun.h"
+
+#include "app/RuleTable.h"
+#include "fetch/AcquireProductPage.h"
+#include "lookup/CatalogueFiles.h"
+#include "lookup/CategoryLookup.h"
+#include "lookup/ProductFields.h"
+#include "lookup/TextExtraction.h"
+#include "platform/Text.h"
+
+#include <algorithm>
+
+namespace {
+
+QString ProgressText(qsizetype count, qsizetype k) {
+    return u"共查询" + QString::number(count) + u"个商品，正在查询第" + QString::number(k + 1) +
+           u"个商品";
+}
+
+QString OfferPageAddress(const Settings& settings, const QString& address) {
+    const OfferId offer = OfferIdFromUrl(address);
+    // The number 0 reads "0" where it is joined to text.
+    const QString id = offer.isNumberZero ? QStringLiteral("0") : offer.text;
+    return settings.offerPageBase + u"/offer/" + id + u".html";
+}
+
+} // namespace
+
+qsizetype BatchVisitCount(const QString& entry, qsizetype count) {
+    if (const auto highest = text::ParsePlainWholeNumber(entry))
+        return std::min<qint64>(count, *highest + 1);
+    // A negative position is a number too, just one that no address reaches.
+    const QString trimmed = text::Trim(entry);
+    if (text::StartsWith(trimmed, u"-")) {
+        const QString digits = text::MidToEnd(trimmed, 2);
+        const bool allDigits =
+            !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), text::IsAsciiDigit);
+        if (allDigits)
+            return text::ParsePlainWholeNumber(digits) == 0 ? std::min<qsizetype>(count, 1) : 0;
+    }
+    return count;
+}
+
+void RunBatch(const AppContext& context, const BatchUrlList& list, Spreadsheet& sheet,
+              const BatchProgress& progress) {
+    const RuleTable table = FetchRuleTable(context, 1993221, 1274333221);
+    const CatalogueTexts catalogue = FetchCatalogueFiles(context.fetch);
+    const Settings& settings = context.fetch.settings;
+
+    sheet.AddWorkbookWithSheet();
+    sheet.SetCellText(1, 1, QStringLiteral("商品名称"));
+    sheet.SetCellText(1, 2, QStringLiteral("商品类目"));
+    sheet.SetCellText(1, 3, QStringLiteral("商品网址"));
+
+    const qsizetype count = list.Count();
+    const qsizetype visits = BatchVisitCount(table[89], count);
+    const QString& marker = table[5];
+    for (qsizetype k = 0; k < visits && !context.fetch.shutdown.IsRequested(); ++k) {
+        progress(ProgressText(count, k));
+        const QString& address = list.addresses.at(k);
+        const QString page = AcquireProductPage(context.fetch, context.resolver, address, marker,
+                                                SecondFetch::Always);
+        if (!text::Contains(page, marker))
+            continue;
+
+        const QString id = ExtractCategoryId(table, page);
+        const QString name = ExtractProductName(table, page);
+        QString category = u"没找到ID：" + id + u" 类目";
+        if (!text::IsBlank(id)) {
+            const CategoryLookup lookup =
+                LookupCategoryPath(id, catalogue.prefixText, catalogue.categoryText);
+            if (lookup.found)
+                category = lookup.path;
+        }
+
+        const int row = int(k) + 2;
+        sheet.SetCellText(row, 1, name);
+        sheet.SetCellText(row, 2, text::Trim(category));
+        sheet.SetCellText(row, 3, OfferPageAddress(settings, address));
+    }
+
+    if (!context.fetch.shutdown.IsRequested())
+        progress(QStringLiteral("查询完成，正在输出到Excel，请稍候..."));
+    sheet.Show();
+}

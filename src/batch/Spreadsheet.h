@@ -1,0 +1,15 @@
+// The spreadsheet the batch run fills: a new workbook and sheet, text cells, shown at the end.
+#pragma once
+
+#include <QString>
+
+class Spreadsheet {
+public:
+    virtual ~Spreadsheet() = default;
+    // A new workbook with a new, active sheet that takes every later write.
+    virtual void AddWorkbookWithSheet() = 0;
+    // Rows and columns count from 1. The text is stored as text, never evaluated.
+    virtual void SetCellText(int row, int column, const QString& text) = 0;
+    // Hands the workbook to the user. Every step fails silently.
+    virtual void Show() = 0;
+};
