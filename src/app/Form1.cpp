@@ -1,5 +1,8 @@
 #include "app/Form1.h"
 
+#include "batch/BatchRun.h"
+#include "batch/UrlListImport.h"
+#include "batch/XlsxSpreadsheet.h"
 #include "lookup/SingleQuery.h"
 #include "report/WrongCategoryReport.h"
 
@@ -220,7 +223,18 @@ void Form1::OnCommand7Click() {
 }
 
 void Form1::OnCommand2Click() {
-    // Batch query: connected to its core when that exists.
+    const std::optional<QString> file = ChooseUrlListFile(m_platform.files);
+    if (!file)
+        return;
+    EnterBusyState(QStringLiteral("正在查询......"));
+    const BatchUrlList list = ImportUrlList(*file, m_platform.settings, m_platform.prompts);
+    if (list.Count() == 0) {
+        LeaveBusyState();
+        return;
+    }
+    XlsxSpreadsheet sheet(m_platform.documentsFolder, m_platform.links);
+    RunBatch(m_context, list, sheet, [this](const QString& text) { m_label4->setText(text); });
+    LeaveBusyState();
 }
 
 void Form1::OnCommand8Click() {

@@ -17,4 +17,5 @@ struct Platform {
     Prompts& prompts;
     LinkOpener& links;
     FileChooser& files;
+    QString documentsFolder; // where workbooks are written
 };

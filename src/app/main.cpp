@@ -10,6 +10,7 @@
 #include "platform/WebSandbox.h"
 
 #include <QApplication>
+#include <QStandardPaths>
 #include <QtGlobal>
 
 int main(int argc, char* argv[]) {
@@ -30,7 +31,8 @@ int main(int argc, char* argv[]) {
     QtPrompts prompts(title);
     QtLinkOpener links;
     QtFileChooser files;
-    Platform platform{settings, timing, http, shutdown, prompts, links, files};
+    Platform platform{settings, timing, http, shutdown, prompts, links, files,
+                      QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)};
 
     // A session logout quits without closing the window first.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &shutdown, &Shutdown::Request);

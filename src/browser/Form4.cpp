@@ -33,8 +33,8 @@ QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& cap
 
 } // namespace
 
-Form4::Form4(SessionFields& session, const Settings& settings, Prompts& prompts,
-             LinkOpener& links, QWebEngineProfile* profile, Shutdown& shutdown, QWidget* parent)
+Form4::Form4(SessionFields& session, const Settings& settings, Prompts& prompts, LinkOpener& links,
+             QWebEngineProfile* profile, Shutdown& shutdown, QWidget* parent)
     : QWidget(parent)
     , m_session(session)
     , m_settings(settings)
@@ -78,9 +78,10 @@ Form4::Form4(SessionFields& session, const Settings& settings, Prompts& prompts,
 Form4::~Form4() = default;
 
 void Form4::BuildControls() {
-    m_label4 = new QLabel(QStringLiteral("采集Vorlena信息，Vorlena网站要求登录帐号验证。请登录Vorlena"
-                                         "帐号或验证码，输入后待网页完成后保存退出。"),
-                          this);
+    m_label4 =
+        new QLabel(QStringLiteral("采集Vorlena信息，Vorlena网站要求登录帐号验证。请登录Vorlena"
+                                  "帐号或验证码，输入后待网页完成后保存退出。"),
+                   this);
     m_label4->setObjectName(QStringLiteral("Label4"));
     m_label4->setWordWrap(true);
     m_command9 = MakeButton(this, QStringLiteral("Command9"), QStringLiteral("不能登录解决方法"));
@@ -101,10 +102,9 @@ void Form4::BuildControls() {
 
     auto* row = new QHBoxLayout;
     row->addWidget(m_label4, 1);
-    for (QWidget* control :
-         {static_cast<QWidget*>(m_command9), static_cast<QWidget*>(m_command8),
-          static_cast<QWidget*>(m_command5), static_cast<QWidget*>(m_command6),
-          static_cast<QWidget*>(m_command3), static_cast<QWidget*>(m_command4)})
+    for (QWidget* control : {static_cast<QWidget*>(m_command9), static_cast<QWidget*>(m_command8),
+                             static_cast<QWidget*>(m_command5), static_cast<QWidget*>(m_command6),
+                             static_cast<QWidget*>(m_command3), static_cast<QWidget*>(m_command4)})
         row->addWidget(control);
     m_text3->setMinimumWidth(180);
     row->addWidget(m_text3);
@@ -126,7 +126,8 @@ void Form4::Open() {
     }
     m_loaded = true;
     Load();
-    show();
+    if (m_loaded) // not closed while the warning was up
+        show();
 }
 
 void Form4::Load() {

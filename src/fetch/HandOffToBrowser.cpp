@@ -26,8 +26,8 @@ QString BrowserHandOff::HandOffToBrowser(const QString& address) {
 
     Wait wait(m_shutdown);
     wait.WakeOn(&m_window, &BrowserWindowHost::browserWindowClosed);
-    const WaitOutcome outcome = wait.Until(
-        [this] { return m_session.BrowserClosed == u"ieok"; }, QDeadlineTimer(m_timing.handOff));
+    const WaitOutcome outcome = wait.Until([this] { return m_session.BrowserClosed == u"ieok"; },
+                                           QDeadlineTimer(m_timing.handOff));
     // At the limit the last capture belongs to another closing, perhaps of another page.
     if (outcome != WaitOutcome::Done)
         return QString();

@@ -7,6 +7,8 @@
 #include <QDeadlineTimer>
 #include <QUrl>
 
+#include <chrono>
+
 HiddenPageResolver::HiddenPageResolver(WebProfile& profile, Shutdown& shutdown,
                                        const Timing& timing)
     : m_profile(profile)
@@ -20,6 +22,23 @@ QWebEnginePage* HiddenPageResolver::Page() {
         m_page = std::make_unique<SilentWebPage>(m_profile.Profile());
     return m_page.get();
 }
+
+namespace {
+
+// A stopped load reports its end a moment later; a navigation started before that would be
+// taken into the old load and report no start of its own.
+constexpr std::chrono::seconds SettleLimit{2};
+
+void StopAndSettle(QWebEnginePage* page, Shutdown& shutdown) {
+    if (!page->isLoading())
+        return;
+    Wait wait(shutdown);
+    wait.WakeOn(page, &QWebEnginePage::loadFinished);
+    page->triggerAction(QWebEnginePage::Stop);
+    wait.Until([page] { return !page->isLoading(); }, QDeadlineTimer(SettleLimit));
+}
+
+} // namespace
 
 std::optional<QString> HiddenPageResolver::ResolveThroughBrowser(const QString& requested) {
     QString address = requested;
@@ -35,6 +54,7 @@ std::optional<QString> HiddenPageResolver::ResolveThroughBrowser(const QString& 
         return std::nullopt;
 
     QWebEnginePage* page = Page();
+    StopAndSettle(page, m_shutdown);
     // Right after a navigation is asked for, the page still reports the previous document,
     // so only a load that starts after the request counts.
     bool started = false;
@@ -56,6 +76,6 @@ std::optional<QString> HiddenPageResolver::ResolveThroughBrowser(const QString& 
     if (outcome == WaitOutcome::ShuttingDown)
         return std::nullopt;
     if (outcome == WaitOutcome::TimedOut)
-        page->triggerAction(QWebEnginePage::Stop);
+        StopAndSettle(page, m_shutdown);
     return page->url().toString(QUrl::FullyEncoded);
 }

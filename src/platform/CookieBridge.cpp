@@ -22,9 +22,8 @@ bool SameContent(const QNetworkCookie& a, const QNetworkCookie& b) {
         a.isHttpOnly() != b.isHttpOnly() || a.isSessionCookie() != b.isSessionCookie())
         return false;
     // The stores keep expiry times with different precision.
-    return a.isSessionCookie() ||
-           std::llabs(a.expirationDate().toSecsSinceEpoch() -
-                      b.expirationDate().toSecsSinceEpoch()) <= 1;
+    return a.isSessionCookie() || std::llabs(a.expirationDate().toSecsSinceEpoch() -
+                                             b.expirationDate().toSecsSinceEpoch()) <= 1;
 }
 
 bool CleanBytes(const QByteArray& bytes) {
@@ -107,8 +106,7 @@ CookieBridge::CookieBridge(QWebEngineCookieStore& store, HttpClient& http, QStri
     connect(&m_saveSoon, &QTimer::timeout, this, &CookieBridge::Save);
 
     connect(&store, &QWebEngineCookieStore::cookieAdded, this, &CookieBridge::OnWebCookieAdded);
-    connect(&store, &QWebEngineCookieStore::cookieRemoved, this,
-            &CookieBridge::OnWebCookieRemoved);
+    connect(&store, &QWebEngineCookieStore::cookieRemoved, this, &CookieBridge::OnWebCookieRemoved);
     connect(jar, &SharedCookieJar::cookieInserted, this, &CookieBridge::OnJarCookieInserted);
     connect(jar, &SharedCookieJar::cookieDeleted, this, &CookieBridge::OnJarCookieDeleted);
 
@@ -142,7 +140,7 @@ void CookieBridge::OnWebCookieRemoved(const QNetworkCookie& cookie) {
     // An overwrite arrives as a removal and an addition. When the jar holds another value
     // already, the removal is of an older one that the jar has replaced.
     const std::optional<QNetworkCookie> stored = m_jar->Find(cookie);
-    if (!stored)
+    if (!stored || !SameContent(*stored, cookie))
         return;
     m_writingJar = true;
     m_jar->deleteCookie(cookie);

@@ -3,7 +3,10 @@
 #include "support/TestHttpServer.h"
 #include "support/TestRig.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -58,9 +61,7 @@ private Q_SLOTS:
                         TestResponse::Ok(EncodeCodePage936(
                             u"<meta offer>{\"cid\":424242,\"subject\":\"\\u8fde\\u8863\\u88d9\"}"_qs)));
         m_rig = std::make_unique<TestRig>(TestSettings(m_service->BaseUrl()));
-        m_platform = std::make_unique<Platform>(Platform{m_rig->settings, m_rig->timing, m_rig->http,
-                                                         m_rig->shutdown, m_rig->prompts,
-                                                         m_rig->links, m_rig->files});
+        m_platform = std::make_unique<Platform>(m_rig->AsPlatform());
         m_form = std::make_unique<Form1>(*m_platform);
         m_form->LeaveBusyState();
         m_form->show();
@@ -147,6 +148,56 @@ private Q_SLOTS:
         QTest::mouseClick(Control(u"Command8"), Qt::LeftButton);
         QVERIFY(m_service->RequestsFor(kReportPath).value(0).query.endsWith("&f=1"));
         QCOMPARE(Control<QLineEdit>(u"Text1")->text(), Offer(u"123"_qs)); // kept after a report
+    }
+
+    void batchWithAnUpperCaseExtensionEndsSilently()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"list.TXT"_qs);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(Offer(u"123"_qs).toUtf8());
+        file.close();
+        m_rig->files.next = {path};
+        bool everBusy = false;
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, this, [&] { everBusy |= !Control(u"Command7")->isEnabled(); });
+        probe.start(0);
+        QTest::mouseClick(Control(u"Command2"), Qt::LeftButton);
+        QVERIFY(!everBusy);
+        QCOMPARE(m_rig->files.filters, QStringList{u"商品网址文件(*.txt)|*.txt"_qs});
+        QCOMPARE(m_service->Requests().size(), 0);
+        VerifyIdle();
+    }
+
+    void batchWritesAWorkbookAndShowsProgress()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"list.txt"_qs);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write((Offer(u"123"_qs) + u"\r\n" + Offer(u"123"_qs)).toUtf8());
+        file.close();
+        m_rig->files.next = {path};
+        QStringList progress;
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, this, [&] {
+            const QString text = Control<QLabel>(u"Label4")->text();
+            if (progress.isEmpty() || progress.last() != text)
+                progress << text;
+        });
+        probe.start(0);
+        QTest::mouseClick(Control(u"Command2"), Qt::LeftButton);
+        probe.stop();
+        QVERIFY(progress.contains(u"共查询2个商品，正在查询第1个商品"_qs));
+        QVERIFY(progress.contains(u"共查询2个商品，正在查询第2个商品"_qs));
+        QCOMPARE(m_rig->links.opened.size(), 1);
+        const QString workbook = m_rig->links.opened[0].toLocalFile();
+        QVERIFY(workbook.startsWith(m_rig->documents.path()));
+        QVERIFY(workbook.endsWith(u".xlsx"_qs));
+        QVERIFY(QFileInfo(workbook).size() > 0);
+        QVERIFY(m_service->RequestsFor("/soft/qomra/get_lm2.asp").value(0).query.endsWith("&t=1993221"));
+        VerifyIdle();
     }
 
     void reportInputErrors_data()

@@ -157,9 +157,7 @@ class Form1Test : public QObject {
 private Q_SLOTS:
     void init() {
         m_rig = std::make_unique<TestRig>();
-        m_platform = std::make_unique<Platform>(
-            Platform{m_rig->settings, m_rig->timing, m_rig->http, m_rig->shutdown, m_rig->prompts,
-                     m_rig->links, m_rig->files});
+        m_platform = std::make_unique<Platform>(m_rig->AsPlatform());
         m_form = std::make_unique<Form1>(*m_platform);
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));

@@ -40,10 +40,9 @@ private Q_SLOTS:
                                               "document.createElement('hr'));</script>")));
         // Text nodes keep quotes as they are, so the three ways of writing a class value
         // reach the capture as written; attributes always come out double-quoted.
-        m_server->Route("/classes",
-                        TestResponse::Ok(Html("<div class=real>x</div>"
-                                              "<pre>class=bare class=\"dq\" class='sq' "
-                                              "CLASS=upper</pre>")));
+        m_server->Route("/classes", TestResponse::Ok(Html("<div class=real>x</div>"
+                                                          "<pre>class=bare class=\"dq\" class='sq' "
+                                                          "CLASS=upper</pre>")));
         m_server->Route("/plain", TestResponse::Ok(Html("plain")));
     }
 
@@ -55,8 +54,7 @@ private Q_SLOTS:
     void quotesClassValues_data() {
         QTest::addColumn<QString>("markup");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("double-quoted unchanged")
-            << u"<a class=\"x\">"_qs << u"<a class=\"x\">"_qs;
+        QTest::newRow("double-quoted unchanged") << u"<a class=\"x\">"_qs << u"<a class=\"x\">"_qs;
         QTest::newRow("unquoted gains an opening quote")
             << u"<a class=x>"_qs << u"<a class=\"x>"_qs;
         QTest::newRow("single-quoted gains a quote before")

@@ -3,6 +3,7 @@
 #include "platform/SharedCookieJar.h"
 #include "platform/SilentWebPage.h"
 
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
@@ -108,23 +109,36 @@ private Q_SLOTS:
         QVERIFY(SentTo("/probe").contains("fc=42"));
     }
 
-    // An address of the jar stays host-only in the web store (with a domain it would cover
-    // every host below it). Loopback by name, since an IP address has no domain cookies.
+    // A host-only cookie of the client stays host-only in the web store; with a domain it
+    // would cover every host below. Stored as the client stores a response's cookie, for a
+    // registrable name: loopback names and addresses have no domain cookies at all.
+    void hostOnlyStaysHostOnly_data() {
+        QTest::addColumn<QByteArray>("setCookie");
+        QTest::addColumn<QString>("domain");
+        QTest::newRow("host-only") << QByteArray("ho=1; Path=/") << u"shop.vorlena.test"_qs;
+        QTest::newRow("domain") << QByteArray("dc=1; Domain=vorlena.test; Path=/")
+                                << u".vorlena.test"_qs;
+    }
     void hostOnlyStaysHostOnly() {
+        QFETCH(QByteArray, setCookie);
+        QFETCH(QString, domain);
         QSignalSpy added(m_rig->web.Profile()->cookieStore(), &QWebEngineCookieStore::cookieAdded);
-        Route("/named", "named=1; Path=/");
-        const FetchContext context = m_rig->Fetch();
-        const QString byName = u"http://localhost:"_qs + QString::number(m_server->Port());
-        QVERIFY(FetchPage(context, byName + u"/named", 1).has_value());
-        QCOMPARE(InJar(m_rig->http, "named").value_or(QNetworkCookie()).domain(), u"localhost"_qs);
-        QVERIFY(Eventually([&added] {
+        const QNetworkCookie cookie = QNetworkCookie::parseCookies(setCookie).first();
+        QVERIFY(m_rig->http.Manager().cookieJar()->setCookiesFromUrl(
+            {cookie}, QUrl(u"http://shop.vorlena.test/"_qs)));
+        QCOMPARE(InJar(m_rig->http, cookie.name()).value_or(QNetworkCookie()).domain(), domain);
+        QVERIFY(Eventually([&] {
             for (const QList<QVariant>& args : added) {
-                const auto cookie = args.at(0).value<QNetworkCookie>();
-                if (cookie.name() == "named")
-                    return cookie.domain() == u"localhost";
+                if (args.at(0).value<QNetworkCookie>().name() == cookie.name())
+                    return true;
             }
             return false;
         }));
+        for (const QList<QVariant>& args : added) {
+            const auto web = args.at(0).value<QNetworkCookie>();
+            if (web.name() == cookie.name())
+                QCOMPARE(web.domain(), domain);
+        }
     }
 
     void overwritesCrossBothWays() {
@@ -193,6 +207,12 @@ private Q_SLOTS:
             QVERIFY(InJar(http, "early"));
             Fetch(http, "/client-only");
         }
+        // The client's copy holds logins: nobody but the user may read it.
+        const QFile::Permissions others =
+            QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther;
+        const QFileInfo copy(profileFolder + u"/client-cookies");
+        QVERIFY(copy.exists());
+        QCOMPARE(copy.permissions() & others, QFile::Permissions());
         { // A run in which a page sets a cookie.
             HttpClient http(m_rig->settings.userAgent, HttpClient::Proxy::None);
             WebProfile web(profileFolder, m_rig->settings.userAgent, http);

@@ -39,6 +39,10 @@ private Q_SLOTS:
         m_server->Route("/offer/1.html", TestResponse::Ok(Html("offer one")));
         m_server->Route("/offer/2.html", TestResponse::Ok(Html("offer two")));
         m_server->Route("/caps", TestResponse::Ok(Html("caps")));
+        m_server->Route("/dialogs",
+                        TestResponse::Ok(Html("<script>alert('a'); document.title ="
+                                              " confirm('c') ? 'confirmed' : 'declined';"
+                                              "</script>")));
         m_server->Route("/never", TestResponse::Stall());
         // The document arrives but its image never does, so it never completes.
         m_server->Route("/slow", TestResponse::Ok(Html("<img src=\"/never\">slow")));
@@ -50,9 +54,8 @@ private Q_SLOTS:
         m_rig->prompts.answers.clear();
         m_rig->prompts.onShow = nullptr;
         m_rig->links.opened.clear();
-        m_browser = std::make_unique<BrowserWindow>(m_rig->session, m_rig->settings,
-                                                    m_rig->prompts, m_rig->links, m_rig->web,
-                                                    m_rig->shutdown);
+        m_browser = std::make_unique<BrowserWindow>(m_rig->session, m_rig->settings, m_rig->prompts,
+                                                    m_rig->links, m_rig->web, m_rig->shutdown);
         m_server->ClearRequests();
     }
 
@@ -67,8 +70,9 @@ private Q_SLOTS:
     void layout_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("Label4") << u"Label4"_qs
-                                << u"采集Vorlena信息，Vorlena网站要求登录帐号验证。请登录Vorlena帐号或验证码，输入后待网页完成后保存退出。"_qs;
+        QTest::newRow("Label4")
+            << u"Label4"_qs
+            << u"采集Vorlena信息，Vorlena网站要求登录帐号验证。请登录Vorlena帐号或验证码，输入后待网页完成后保存退出。"_qs;
         QTest::newRow("Command9") << u"Command9"_qs << u"不能登录解决方法"_qs;
         QTest::newRow("Command8") << u"Command8"_qs << u"不再弹窗"_qs;
         QTest::newRow("Command5") << u"Command5"_qs << u"网页后退"_qs;
@@ -179,12 +183,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("browserUrl");
         QTest::addColumn<QByteArray>("expectedPath"); // empty: nothing loaded
         QTest::addColumn<bool>("refused");
-        QTest::newRow("placeholder") << u"输入网址"_qs << u"/offer/2.html"_qs
-                                     << QByteArray("/offer/2.html") << false;
-        QTest::newRow("placeholder, blank address") << u"输入网址"_qs << u" "_qs << QByteArray()
-                                                    << false;
-        QTest::newRow("capital HTTP") << u"HTTP://HOST/caps"_qs << QString()
-                                      << QByteArray("/caps") << false;
+        QTest::newRow("placeholder")
+            << u"输入网址"_qs << u"/offer/2.html"_qs << QByteArray("/offer/2.html") << false;
+        QTest::newRow("placeholder, blank address")
+            << u"输入网址"_qs << u" "_qs << QByteArray() << false;
+        QTest::newRow("capital HTTP")
+            << u"HTTP://HOST/caps"_qs << QString() << QByteArray("/caps") << false;
         QTest::newRow("ftp") << u"ftp://HOST/caps"_qs << QString() << QByteArray() << true;
         QTest::newRow("no scheme") << u"HOST/caps"_qs << QString() << QByteArray() << true;
     }
@@ -330,13 +334,30 @@ private Q_SLOTS:
                     Eventually([this] { return Hits("/member/signin.htm") == 1; });
             };
             m_browser->ShowBrowserWindow();
-            QCOMPARE(m_rig->prompts.shown.last(), u"弹窗无效，你要退出软件，重新拨号，换IP，再来"_qs);
+            QCOMPARE(m_rig->prompts.shown.last(),
+                     u"弹窗无效，你要退出软件，重新拨号，换IP，再来"_qs);
             QVERIFY(navigatingWhenWarned);
             QVERIFY(Window()->isVisible());
             QCOMPARE(m_rig->session.PopupCount, expected);
             Window()->close();
         }
         QCOMPARE(m_rig->prompts.shown.size(), 2);
+    }
+
+    void pageShowsNoDialogs() {
+        bool dialogShown = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&dialogShown] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                dialogShown = true;
+                modal->close();
+            }
+        });
+        watch.start(20);
+        m_rig->session.BrowserUrl = Url("/dialogs");
+        QVERIFY(OpenLoaded());
+        QTRY_COMPARE_WITH_TIMEOUT(View(Window())->title(), u"declined"_qs, 10000);
+        QVERIFY(!dialogShown);
     }
 
     void helpButtonOpensTutorial() {

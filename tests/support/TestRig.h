@@ -2,12 +2,15 @@
 #pragma once
 
 #include "app/AppContext.h"
+#include "app/Platform.h"
 #include "app/Settings.h"
 #include "fetch/FetchContext.h"
 #include "platform/HttpClient.h"
 #include "platform/Shutdown.h"
 #include "platform/Timing.h"
 #include "support/Recorders.h"
+
+#include <QTemporaryDir>
 
 #include <chrono>
 
@@ -49,6 +52,7 @@ struct TestRig {
     RecordingLinkOpener links;
     ScriptedFileChooser files;
     ScriptedResolver resolver;
+    QTemporaryDir documents;
 
     explicit TestRig(Settings s = TestSettings(), Timing t = ShortTiming())
         : settings(std::move(s))
@@ -56,6 +60,10 @@ struct TestRig {
         , http(settings.userAgent, HttpClient::Proxy::None) {}
 
     FetchContext Fetch() { return FetchContext{settings, timing, http, shutdown, handOff}; }
+    Platform AsPlatform()
+    {
+        return Platform{settings, timing, http, shutdown, prompts, links, files, documents.path()};
+    }
 };
 
 // A test's application state: the rig plus the session and host order a window would own.

@@ -1,0 +1,208 @@
+#include "cli/CliArguments.h"
+
+#include "app/VersionCheck.h"
+#include "report/WrongCategoryReport.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+
+namespace {
+
+const QString kProgram = QStringLiteral("vorlena-lookup");
+
+struct CommandSpec {
+    CliCommand command;
+    QString name;
+    QString usage;       // what follows the command name in the usage line
+    QString description; // printed under it
+    QString exitCodes;
+};
+
+const QList<CommandSpec>& Commands() {
+    static const QList<CommandSpec> commands{
+        {CliCommand::Query, QStringLiteral("query"), QStringLiteral("[options] URL"),
+         QStringLiteral("Looks up the product name and category path of one offer address and\n"
+                        "prints the two result lines of the window, one per line (UTF-8)."),
+         QStringLiteral("  0  the catalogue holds the offer's category\n"
+                        "  1  the query ran, but no category was found\n"
+                        "  2  usage error, or the address failed the input check (message on\n"
+                        "     standard error)\n")},
+        {CliCommand::Report, QStringLiteral("report"), QStringLiteral("[options] URL"),
+         QStringLiteral("Reports a wrong or missing category for an offer address to the service\n"
+                        "and prints the outcome message."),
+         QStringLiteral("  0  the service accepted the report (\"提交网址成功！\")\n"
+                        "  1  the report was not accepted\n"
+                        "  2  usage error, or the address failed the input check\n")},
+        {CliCommand::Batch, QStringLiteral("batch"), QStringLiteral("[options] FILE"),
+         QStringLiteral("Imports the offer addresses of a URL list file (.txt, at most 200),\n"
+                        "looks up each one and writes the workbook. Progress goes to standard\n"
+                        "error; the path of the written workbook to standard output."),
+         QStringLiteral("  0  the workbook was written\n"
+                        "  1  the workbook could not be written\n"
+                        "  2  usage error, or FILE is not a readable .txt URL list\n")},
+    };
+    return commands;
+}
+
+const CommandSpec* FindCommand(const QString& name) {
+    for (const CommandSpec& spec : Commands()) {
+        if (spec.name == name)
+            return &spec;
+    }
+    return nullptr;
+}
+
+QCommandLineOption HelpOption() {
+    return QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")},
+                              QStringLiteral("Shows this help."));
+}
+
+// The parser's own usage line names whatever program ran it; ours names the command.
+QString HelpText(const QCommandLineParser& parser, const QString& usage, const QString& tail) {
+    const QString generated = parser.helpText();
+    const qsizetype lineEnd = generated.indexOf(u'\n');
+    return u"Usage: " + usage + u'\n' + generated.mid(lineEnd + 1) + tail;
+}
+
+CliParse Failure(const QString& message, const QString& helpCommand) {
+    CliParse parse;
+    parse.outcome = CliParse::Outcome::UsageError;
+    const QString hint = helpCommand.isEmpty() ? kProgram : kProgram + u' ' + helpCommand;
+    parse.text = kProgram + u": " + message + u"\nTry '" + hint + u" --help'.\n";
+    return parse;
+}
+
+CliParse Text(CliParse::Outcome outcome, const QString& text) {
+    CliParse parse;
+    parse.outcome = outcome;
+    parse.text = text;
+    return parse;
+}
+
+} // namespace
+
+QString CliOverviewHelp() {
+    QString text = u"Usage: " + kProgram +
+                   u" COMMAND [options] ARGUMENT\n"
+                   u"Command-line front end of Vorlena商品类目查询: the window's query, batch and\n"
+                   u"report on the same settings.\n\nCommands:\n";
+    for (const CommandSpec& spec : Commands()) {
+        const QString firstLine = spec.description.left(spec.description.indexOf(u'\n'));
+        text += u"  " + spec.name.leftJustified(8) + firstLine + u'\n';
+    }
+    text += u"\nOptions:\n"
+            u"  -h, --help     Shows this help; after a command, that command's help.\n"
+            u"  -v, --version  Shows the program version.\n"
+            u"\nExit codes: 0 success, 1 not found / not accepted / not written, 2 usage or\n"
+            u"input error. '" +
+            kProgram + u" COMMAND --help' lists each command's.\n";
+    return text;
+}
+
+CliParse ParseCliArguments(const QStringList& arguments) {
+    QCommandLineParser top;
+    // Everything after the command belongs to the command.
+    top.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    const QCommandLineOption help = HelpOption();
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Shows the program version."));
+    top.addOptions({help, version});
+    if (!top.parse(arguments))
+        return Failure(top.errorText(), QString());
+    if (top.isSet(help))
+        return Text(CliParse::Outcome::Help, CliOverviewHelp());
+    if (top.isSet(version))
+        return Text(CliParse::Outcome::Version,
+                    kProgram + u' ' + QString::fromUtf16(ProgramVersion) + u'\n');
+
+    const QStringList words = top.positionalArguments();
+    if (words.isEmpty())
+        return Failure(QStringLiteral("no command given (query, report or batch)."), QString());
+    const CommandSpec* spec = FindCommand(words.first());
+    if (!spec)
+        return Failure(u"unknown command '" + words.first() + u"'.", QString());
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(spec->description);
+    const QCommandLineOption json(QStringLiteral("json"),
+                                  QStringLiteral("Prints one JSON object instead of the lines."));
+    const QCommandLineOption browser(
+        QStringLiteral("browser"),
+        QStringLiteral("Opens the browser window when the marketplace asks for a check or a\n"
+                       "login (needs a desktop). Without it such a page is skipped."));
+    const QCommandLineOption kind(
+        QStringLiteral("kind"), QStringLiteral("1: no category (没有类目), 2: wrong category (类目有误)."),
+        QStringLiteral("1|2"), QStringLiteral("2"));
+    const QCommandLineOption output(
+        QStringLiteral("output"),
+        QStringLiteral("Writes the workbook to PATH (replacing a file there). Default: a new,\n"
+                       "time-stamped workbook in the documents folder, as the window does."),
+        QStringLiteral("PATH.xlsx"));
+    const QCommandLineOption open(
+        QStringLiteral("open"),
+        QStringLiteral("Opens the written workbook with the desktop's default application."));
+    parser.addOption(HelpOption());
+    switch (spec->command) {
+    case CliCommand::Query:
+        parser.addOptions({json, browser});
+        parser.addPositionalArgument(QStringLiteral("URL"), QStringLiteral("The offer address."));
+        break;
+    case CliCommand::Report:
+        parser.addOptions({kind, json, browser});
+        parser.addPositionalArgument(QStringLiteral("URL"),
+                                     QStringLiteral("The offer address whose category is wrong."));
+        break;
+    case CliCommand::Batch:
+        parser.addOptions({output, open, browser});
+        parser.addPositionalArgument(
+            QStringLiteral("FILE"),
+            QStringLiteral("URL list: addresses separated by commas or line breaks."));
+        break;
+    }
+
+    if (!parser.parse(QStringList{arguments.value(0)} + words.mid(1)))
+        return Failure(parser.errorText(), spec->name);
+    if (parser.isSet(QStringLiteral("help"))) {
+        return Text(CliParse::Outcome::Help,
+                    HelpText(parser, kProgram + u' ' + spec->name + u' ' + spec->usage,
+                             u"\nExit codes:\n" + spec->exitCodes));
+    }
+    const QStringList rest = parser.positionalArguments();
+    const QString argumentName = spec->command == CliCommand::Batch ? QStringLiteral("FILE") : QStringLiteral("URL");
+    if (rest.size() != 1) {
+        return Failure(spec->name + u" takes one " + argumentName + u", " +
+                           QString::number(rest.size()) + u" given.",
+                       spec->name);
+    }
+
+    CliParse parse;
+    parse.outcome = CliParse::Outcome::Run;
+    CliInvocation& run = parse.invocation;
+    run.command = spec->command;
+    run.browser = parser.isSet(browser);
+    switch (spec->command) {
+    case CliCommand::Query:
+        run.address = rest.first();
+        run.json = parser.isSet(json);
+        break;
+    case CliCommand::Report: {
+        run.address = rest.first();
+        run.json = parser.isSet(json);
+        const QString value = parser.value(kind);
+        if (value != u"1" && value != u"2")
+            return Failure(u"--kind takes 1 or 2, not '" + value + u"'.", spec->name);
+        run.kind = ReportKind(value == u"1");
+        break;
+    }
+    case CliCommand::Batch:
+        run.urlListFile = rest.first();
+        run.open = parser.isSet(open);
+        if (parser.isSet(output)) {
+            run.outputPath = parser.value(output);
+            if (run.outputPath.isEmpty())
+                return Failure(QStringLiteral("--output needs a path."), spec->name);
+        }
+        break;
+    }
+    return parse;
+}

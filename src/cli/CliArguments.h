@@ -1,0 +1,31 @@
+// The command line of vorlena-lookup: one command with its options, or help, or a usage error.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+enum class CliCommand { Query, Report, Batch };
+
+struct CliInvocation {
+    CliCommand command = CliCommand::Query;
+    QString address;        // query, report
+    QString kind;           // report: "1" or "2"
+    QString urlListFile;    // batch
+    QString outputPath;     // batch: empty for the window's folder and name
+    bool json = false;      // query, report
+    bool open = false;      // batch
+    bool browser = false;   // every command
+};
+
+struct CliParse {
+    enum class Outcome { Run, Help, Version, UsageError };
+    Outcome outcome = Outcome::UsageError;
+    CliInvocation invocation; // when Run
+    QString text;             // help or version text (standard output), or the error
+};
+
+// `arguments` as QCoreApplication::arguments() gives them, the program first.
+CliParse ParseCliArguments(const QStringList& arguments);
+
+// What the program's own --help prints.
+QString CliOverviewHelp();

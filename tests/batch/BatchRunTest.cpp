@@ -1,0 +1,223 @@
+#include "batch/BatchRun.h"
+#include "CatalogueEncoder.h"
+#include "XlsxReadBack.h"
+#include "batch/XlsxSpreadsheet.h"
+#include "platform/CodePage936.h"
+#include "support/TestHttpServer.h"
+#include "support/TestRig.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <optional>
+
+namespace {
+
+// Markers as a page would carry them: the identifier after "cid": up to the next ",".
+QByteArray RuleTableAnswer(const std::optional<QString>& entry89) {
+    QString answer =
+        u"qomra#0#<meta offer#5#\"cid\":#6#,#7#catid=#11#'#12#'#13#\"subject\":\"#8##9#\"#10#"_qs;
+    if (entry89)
+        answer += *entry89 + u"#89#";
+    return EncodeCodePage936(answer);
+}
+
+QByteArray Page(const QString& idPart, const QString& name) {
+    return EncodeCodePage936(u"<html><meta offer><script>var d={" + idPart + u",\"subject\":\"" +
+                             name + u"\"};</script></html>");
+}
+
+const QString kHeaders[] = {u"商品名称"_qs, u"商品类目"_qs, u"商品网址"_qs};
+
+QString Progress(int n, int k) {
+    return u"共查询%1个商品，正在查询第%2个商品"_qs.arg(n).arg(k);
+}
+
+// "A1" for column 0, row 1.
+QString Cell(qsizetype column, qsizetype row) {
+    return QChar(char16_t(u'A' + column)) + QString::number(row);
+}
+
+const QString kEndText = u"查询完成，正在输出到Excel，请稍候..."_qs;
+
+} // namespace
+
+class BatchRunTest : public QObject {
+    Q_OBJECT
+
+    TestHttpServer* m_service = nullptr;
+    TestHttpServer* m_market = nullptr;
+    std::unique_ptr<AppRig> m_app;
+    std::unique_ptr<QTemporaryDir> m_documents;
+    QStringList m_progress;
+
+    QString Offer(const QString& id, const QString& tail = u".html"_qs) const {
+        return m_market->BaseUrl() + u"/market-a.vorlena.test/offer/" + id + tail;
+    }
+    QByteArray OfferPath(const QString& id) const {
+        return "/market-a.vorlena.test/offer/" + id.toUtf8() + ".html";
+    }
+    void ServeOffer(const QString& id, QByteArray page) {
+        m_market->Route(OfferPath(id), TestResponse::Ok(std::move(page)));
+    }
+    int CatalogueRequests() const {
+        return int(m_service->RequestsFor("/soft/qomra/qomra_f1.txt").size() +
+                   m_service->RequestsFor("/soft/qomra/qomra_f2.txt").size());
+    }
+
+    // Runs the batch into a workbook in the test's documents folder and reads it back.
+    XlsxContent Run(const QStringList& addresses) {
+        XlsxSpreadsheet sheet(m_documents->path(), m_app->rig.links);
+        RunBatch(m_app->context, BatchUrlList{addresses}, sheet,
+                 [this](const QString& text) { m_progress << text; });
+        if (sheet.WrittenPath().isEmpty() ||
+            m_app->rig.links.opened != QList<QUrl>{QUrl::fromLocalFile(sheet.WrittenPath())}) {
+            XlsxContent none;
+            none.error = u"no workbook was written and opened"_qs;
+            return none;
+        }
+        return ReadXlsx(sheet.WrittenPath());
+    }
+
+    static QMap<QString, QString> Rows(const QList<QStringList>& rows) {
+        QMap<QString, QString> cells;
+        for (int c = 0; c < 3; ++c)
+            cells.insert(Cell(c, 1), kHeaders[c]);
+        for (qsizetype r = 0; r < rows.size(); ++r)
+            for (qsizetype c = 0; c < rows[r].size(); ++c)
+                if (!rows[r][c].isEmpty())
+                    cells.insert(Cell(c, r + 2), rows[r][c]);
+        return cells;
+    }
+
+private Q_SLOTS:
+    void init() {
+        m_service = new TestHttpServer(this);
+        m_market = new TestHttpServer(this);
+        QVERIFY(m_service->Listen());
+        QVERIFY(m_market->Listen());
+        m_service->Route("/soft/qomra/get_lm2.asp", TestResponse::Ok(RuleTableAnswer(u"99"_qs)));
+        const QList<CategoryRow> rows = {
+            {1, u"1031910"_qs, u"女装^连衣裙"_qs},
+            {2, u"50012"_qs, u"数码^手机\\配件^贴膜"_qs},
+            {3, u"777"_qs, u"测试^error类目"_qs},
+        };
+        const PublishedCatalogue catalogue = CatalogueEncoder().Publish(rows);
+        QVERIFY2(catalogue.error.isEmpty(), qPrintable(catalogue.error));
+        m_service->Route("/soft/qomra/qomra_f1.txt", TestResponse::Ok(catalogue.prefixFile));
+        m_service->Route("/soft/qomra/qomra_f2.txt", TestResponse::Ok(catalogue.categoryFile));
+        m_app = std::make_unique<AppRig>(m_service->BaseUrl(), u"http://127.0.0.1:9"_qs);
+        m_documents = std::make_unique<QTemporaryDir>();
+        m_progress.clear();
+    }
+    void cleanup() {
+        m_app.reset();
+        m_documents.reset();
+        delete m_service;
+        delete m_market;
+    }
+
+    void rowsFollowTheList() {
+        const QString base = m_app->rig.settings.offerPageBase + u"/offer/";
+        ServeOffer(u"101"_qs, Page(u"\"cid\":1031910"_qs, u"夏季连衣裙"_qs));
+        m_market->Route(OfferPath(u"102"_qs), TestResponse::Ok("<html>please log in</html>"));
+        ServeOffer(u"103"_qs, Page(u"\"cid\":123"_qs, u"无记录"_qs));
+        ServeOffer(u"104"_qs, Page(u"\"cid\":"_qs, u"空ID"_qs));
+        ServeOffer(u"105"_qs, Page(u"\"cid\":,catid='   '"_qs, u"空格ID"_qs));
+        ServeOffer(u"106"_qs, Page(u"catid='50012'"_qs, u"\\u8fde\\u8863\\u88d9"_qs));
+        ServeOffer(u"107"_qs, Page(u"\"cid\":777"_qs, u"a\\u00zz"_qs));
+        ServeOffer(u"456"_qs, Page(u"\"cid\":abc"_qs, u"=1+2"_qs));
+        const QStringList addresses = {Offer(u"101"_qs), Offer(u"102"_qs),
+                                       Offer(u"103"_qs), Offer(u"104"_qs),
+                                       Offer(u"105"_qs), Offer(u"106"_qs),
+                                       Offer(u"107"_qs), Offer(u"456"_qs, u".html?x=1"_qs)};
+
+        const XlsxContent content = Run(addresses);
+        QVERIFY2(content.error.isEmpty(), qPrintable(content.error));
+        const QMap<QString, QString> expected = Rows({
+            {u"夏季连衣裙"_qs, u"女装==>连衣裙"_qs, base + u"101.html"},
+            {},
+            {u"无记录"_qs, u"没找到ID：123 类目"_qs, base + u"103.html"},
+            {u"空ID"_qs, u"没找到ID： 类目"_qs, base + u"104.html"},
+            {u"空格ID"_qs, u"没找到ID：    类目"_qs, base + u"105.html"},
+            {u"连衣裙"_qs, u"数码==>手机、配件==>贴膜"_qs, base + u"106.html"},
+            {u"a\\u00zz"_qs, u"测试==>error类目"_qs, base + u"107.html"},
+            {u"=1+2"_qs, u"没找到ID：abc 类目"_qs, base + u"456.html"},
+        });
+        QCOMPARE(CellListing(content.values), CellListing(expected));
+        QCOMPARE(content.types.value(u"A9"_qs), u"s"_qs);
+        QCOMPARE(content.sheets.size(), 1);
+
+        QCOMPARE(m_progress.size(), addresses.size() + 1);
+        QCOMPARE(m_progress.first(), Progress(8, 1));
+        QCOMPARE(m_progress.at(7), Progress(8, 8));
+        QCOMPARE(m_progress.last(), kEndText);
+        // Own t value, the catalogue once, and every page fetched a second time.
+        QVERIFY(m_service->RequestsFor("/soft/qomra/get_lm2.asp")
+                    .value(0)
+                    .query.endsWith("&t=1993221"));
+        QCOMPARE(CatalogueRequests(), 2);
+        QCOMPARE(m_market->RequestsFor(OfferPath(u"101"_qs)).size(), 2);
+        QCOMPARE(m_app->rig.handOff.addresses, QStringList{Offer(u"102"_qs)});
+        QCOMPARE(m_app->rig.resolver.addresses, QStringList{Offer(u"102"_qs)});
+    }
+
+    void highestPosition_data() {
+        QTest::addColumn<std::optional<QString>>("entry89");
+        QTest::addColumn<int>("visited");
+        QTest::newRow("1") << std::optional(u"1"_qs) << 2;
+        QTest::newRow("0") << std::optional(u"0"_qs) << 1;
+        QTest::newRow("negative") << std::optional(u"-1"_qs) << 0;
+        QTest::newRow("spaces around") << std::optional(u" 2 "_qs) << 3;
+        QTest::newRow("beyond the list") << std::optional(u"99"_qs) << 5;
+        QTest::newRow("missing") << std::optional<QString>() << 5;
+        QTest::newRow("not a number") << std::optional(u"abc"_qs) << 5;
+        QTest::newRow("decimal") << std::optional(u"1.5"_qs) << 5;
+    }
+    void highestPosition() {
+        QFETCH(std::optional<QString>, entry89);
+        QFETCH(int, visited);
+        m_service->Route("/soft/qomra/get_lm2.asp", TestResponse::Ok(RuleTableAnswer(entry89)));
+        QStringList addresses;
+        QList<QStringList> rows;
+        for (int k = 0; k < 5; ++k) {
+            const QString id = QString::number(200 + k);
+            ServeOffer(id, Page(u"\"cid\":1031910"_qs, u"商品"_qs + id));
+            addresses << Offer(id);
+            if (k < visited)
+                rows << QStringList{u"商品"_qs + id, u"女装==>连衣裙"_qs,
+                                    m_app->rig.settings.offerPageBase + u"/offer/" + id + u".html"};
+        }
+
+        const XlsxContent content = Run(addresses);
+        QVERIFY2(content.error.isEmpty(), qPrintable(content.error));
+        QCOMPARE(CellListing(content.values), CellListing(Rows(rows)));
+        QStringList progress;
+        for (int k = 1; k <= visited; ++k)
+            progress << Progress(5, k);
+        QCOMPARE(m_progress, progress << kEndText);
+        QCOMPARE(m_market->Requests().size(), 2 * visited);
+    }
+
+    void quittingWritesTheRowsCollected() {
+        for (const QString& id : {u"301"_qs, u"302"_qs, u"303"_qs})
+            ServeOffer(id, Page(u"\"cid\":1031910"_qs, u"商品"_qs + id));
+        m_market->Route(OfferPath(u"302"_qs), TestResponse::Stall());
+        // The user quits while the second page is on its way.
+        connect(m_market, &TestHttpServer::requestReceived, this, [this](const ReceivedRequest& r) {
+            if (r.path.endsWith("302.html"))
+                m_app->rig.shutdown.Request();
+        });
+
+        const XlsxContent content = Run({Offer(u"301"_qs), Offer(u"302"_qs), Offer(u"303"_qs)});
+        QVERIFY2(content.error.isEmpty(), qPrintable(content.error));
+        QCOMPARE(CellListing(content.values),
+                 CellListing(Rows({{u"商品301"_qs, u"女装==>连衣裙"_qs,
+                                    m_app->rig.settings.offerPageBase + u"/offer/301.html"}})));
+        QCOMPARE(m_progress, (QStringList{Progress(3, 1), Progress(3, 2)}));
+        QCOMPARE(m_market->RequestsFor(OfferPath(u"303"_qs)).size(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(BatchRunTest)
+#include "BatchRunTest.moc"

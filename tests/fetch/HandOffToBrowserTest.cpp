@@ -1,0 +1,196 @@
+#include "fetch/HandOffToBrowser.h"
+#include "browser/WebRig.h"
+#include "fetch/FetchPage.h"
+#include "platform/CodePage936.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+
+class HandOffToBrowserTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestHttpServer> m_server;
+    std::unique_ptr<WebRig> m_rig;
+    std::unique_ptr<BrowserWindow> m_browser;
+    std::unique_ptr<BrowserHandOff> m_handOff;
+
+    QString Url(const char* path) const { return m_server->BaseUrl() + QLatin1String(path); }
+    qsizetype Hits(const char* path) const { return m_server->RequestsFor(path).size(); }
+    SessionFields& Session() { return m_rig->session; }
+
+    bool Visible() const { return m_browser->Window() && m_browser->Window()->isVisible(); }
+
+    // The user waits for the page, then closes the window the given way.
+    void CloseWhenDownloaded(const QString& how) {
+        WhenDownloaded(*m_browser, this, [how](Form4& window) {
+            if (how == u"close box")
+                PressCloseBox(&window);
+            else
+                Button(&window, "Command2")->click();
+        });
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        m_server = std::make_unique<TestHttpServer>();
+        QVERIFY(m_server->Listen());
+        m_rig = std::make_unique<WebRig>();
+        m_server->Route("/offer/1.html", TestResponse::Ok(Html("<p class=x>offer one</p>")));
+        m_server->Route("/offer/2.html", TestResponse::Ok(Html("offer two")));
+        m_rig->settings.loginPageUrl = Url("/member/signin.htm");
+    }
+
+    void init() {
+        Session() = SessionFields();
+        m_browser = std::make_unique<BrowserWindow>(Session(), m_rig->settings, m_rig->prompts,
+                                                    m_rig->links, m_rig->web, m_rig->shutdown);
+        m_handOff =
+            std::make_unique<BrowserHandOff>(Session(), *m_browser, m_rig->shutdown, m_rig->timing);
+        m_server->ClearRequests();
+    }
+
+    void cleanup() {
+        m_handOff.reset();
+        m_browser.reset();
+    }
+
+    void cleanupTestCase() {
+        m_rig.reset();
+        m_server.reset();
+    }
+
+    void lastAllowedOpeningThenRefusal() {
+        Session().PopupCount = u"98"_qs;
+        CloseWhenDownloaded(u"Command2"_qs);
+        const QString captured = m_handOff->HandOffToBrowser(Url("/offer/1.html"));
+        QVERIFY(captured.contains(u"offer one"));
+        QCOMPARE(Session().PopupCount, u"99"_qs);
+        QCOMPARE(Session().BrowserUrl, Url("/offer/1.html"));
+
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(m_handOff->HandOffToBrowser(Url("/offer/2.html")), QString());
+        QVERIFY(clock.elapsed() < m_rig->timing.handOff.count());
+        QVERIFY(!Visible());
+        QCOMPARE(Session().PopupCount, u"99"_qs);
+        QCOMPARE(Session().BrowserUrl, Url("/offer/1.html"));
+        QCOMPARE(Hits("/offer/2.html"), 0);
+    }
+
+    void refusedAtOnce_data() {
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("no more pop-ups") << u"100"_qs << u"http://HOST/offer/2.html"_qs;
+        QTest::newRow("99") << u"99"_qs << u"http://HOST/offer/2.html"_qs;
+        QTest::newRow("capital Http") << u"1"_qs << u"Http://HOST/offer/2.html"_qs;
+        QTest::newRow("no scheme") << u"1"_qs << u"HOST/offer/2.html"_qs;
+    }
+    void refusedAtOnce() {
+        QFETCH(QString, count);
+        QFETCH(QString, address);
+        Session().PopupCount = count;
+        Session().BrowserClosed = u"flag"_qs;
+        Session().CapturedPageHtml = u"earlier"_qs;
+        QCOMPARE(m_handOff->HandOffToBrowser(address.replace(u"HOST"_qs, m_server->HostAndPort())),
+                 QString());
+        QVERIFY(!m_browser->Window());
+        QCOMPARE(Session().PopupCount, count);
+        QCOMPARE(Session().BrowserClosed, u"flag"_qs);
+        QVERIFY(Session().BrowserUrl.isEmpty());
+        QTest::qWait(100);
+        QCOMPARE(Hits("/offer/2.html"), 0);
+    }
+
+    void staleFlagDoesNotEndTheWait() {
+        Session().BrowserClosed = u"ieok"_qs;
+        Session().CapturedPageHtml = u"earlier"_qs;
+        CloseWhenDownloaded(u"Command2"_qs);
+        const QString captured = m_handOff->HandOffToBrowser(Url("/offer/2.html"));
+        QVERIFY2(captured.contains(u"offer two"), qPrintable(captured));
+        QCOMPARE(Session().BrowserClosed, u"ieok"_qs);
+    }
+
+    void closingEitherWayReturnsTheCapture_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("save button") << u"Command2"_qs;
+        QTest::newRow("close box") << u"close box"_qs;
+    }
+    void closingEitherWayReturnsTheCapture() {
+        QFETCH(QString, how);
+        CloseWhenDownloaded(how);
+        const QString captured = m_handOff->HandOffToBrowser(Url("/offer/1.html"));
+        // The window's markup with its class change, not the bytes a fetch would get.
+        QVERIFY2(captured.startsWith(u"<html>"), qPrintable(captured));
+        QVERIFY2(captured.contains(u"<p class=\"x\">offer one</p>"), qPrintable(captured));
+        QCOMPARE(captured, Session().CapturedPageHtml);
+        QVERIFY(!Visible());
+    }
+
+    void closingTheMainWindowEndsTheWait() {
+        WhenDownloaded(*m_browser, this, [this](Form4&) { m_browser->CloseBrowserWindow(); });
+        QVERIFY(m_handOff->HandOffToBrowser(Url("/offer/1.html")).contains(u"offer one"));
+    }
+
+    void openWindowIsNeitherNavigatedNorCounted() {
+        Session().BrowserUrl = Url("/offer/1.html");
+        m_browser->ShowBrowserWindow(); // the login button
+        QVERIFY(Eventually([this] { return Downloaded(m_browser->Window()); }));
+        QCOMPARE(Session().PopupCount, u"2"_qs);
+
+        CloseWhenDownloaded(u"Command2"_qs);
+        const QString captured = m_handOff->HandOffToBrowser(Url("/offer/2.html"));
+        QVERIFY(captured.contains(u"offer one"));
+        QCOMPARE(Session().PopupCount, u"2"_qs);
+        QCOMPARE(Session().BrowserUrl, Url("/offer/2.html"));
+        QCOMPARE(Hits("/offer/2.html"), 0);
+    }
+
+    void limitEndsTheWaitWithEmptyText() {
+        Session().CapturedPageHtml = u"earlier"_qs;
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(m_handOff->HandOffToBrowser(Url("/offer/1.html")), QString());
+        QVERIFY(clock.elapsed() >= m_rig->timing.handOff.count());
+        QVERIFY(Visible()); // the window stays open
+        QVERIFY(Session().BrowserClosed.isEmpty());
+    }
+
+    void endingProgramEndsTheWait() {
+        Shutdown ending;
+        BrowserHandOff handOff(Session(), *m_browser, ending, m_rig->timing);
+        Session().CapturedPageHtml = u"earlier"_qs;
+        QTimer::singleShot(50, &ending, &Shutdown::Request);
+        QCOMPARE(handOff.HandOffToBrowser(Url("/offer/1.html")), QString());
+        QVERIFY(Session().BrowserClosed.isEmpty());
+    }
+
+    // A restricted page fetched at a market address opens the window; the user passes the
+    // check there, and the next fetch of the address gets the real page with the cookie the
+    // check set.
+    void restrictedFetchPassesThroughTheWindow() {
+        Settings settings = m_rig->settings;
+        settings.marketDomainA = m_server->HostAndPort();
+        const FetchContext context{settings, m_rig->timing, m_rig->http, m_rig->shutdown,
+                                   *m_handOff};
+        m_server->Route(
+            "/offer/9.html",
+            QList<TestResponse>{
+                TestResponse::Ok(EncodeCodePage936(u"<html>访问受限了</html>"_qs)),
+                WithCookie(TestResponse::Ok(Html("verified offer")), "passed=1; HttpOnly; Path=/"),
+                TestResponse::Ok("<html>real offer</html>")});
+        CloseWhenDownloaded(u"Command2"_qs);
+        const FetchResult handedOff = FetchPage(context, Url("/offer/9.html"), 1);
+        QVERIFY(handedOff.has_value());
+        QVERIFY2(handedOff->contains(u"verified offer"), qPrintable(*handedOff));
+
+        const FetchResult again = FetchPage(context, Url("/offer/9.html"), 1);
+        QCOMPARE(again.value_or(QString()), u"<html>real offer</html>"_qs);
+        const QList<ReceivedRequest> requests = m_server->RequestsFor("/offer/9.html");
+        QCOMPARE(requests.size(), 3);
+        QVERIFY(requests.at(2).headers.value("cookie").contains("passed=1"));
+    }
+};
+
+VORLENA_WEB_TEST_MAIN(HandOffToBrowserTest)
+#include "HandOffToBrowserTest.moc"
