@@ -19,8 +19,12 @@ bool IsStandardErrorTerminal() {
 #endif
 }
 
-void UseUtf8Console() {
+void PrepareConsole() {
 #ifdef Q_OS_WIN
     SetConsoleOutputCP(CP_UTF8);
+    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    if (GetConsoleMode(error, &mode))
+        SetConsoleMode(error, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
 #endif
 }

@@ -4,5 +4,6 @@
 // Standard error goes to a terminal (not a file or a pipe).
 bool IsStandardErrorTerminal();
 
-// Makes a Windows console show UTF-8 output as text; nothing to do elsewhere.
-void UseUtf8Console();
+// On Windows, makes the console take UTF-8 output and the line-redrawing escape sequences;
+// elsewhere terminals already do.
+void PrepareConsole();

@@ -1,0 +1,27 @@
+// The batch run's busy texts on standard error: a redrawn bar on a terminal, one line per
+// text otherwise (a log file gets every step).
+#pragma once
+
+#include "cli/Console.h"
+
+#include <QString>
+
+class BatchProgressPrinter {
+public:
+    // `addresses`: how many the imported list holds, the bar's full length.
+    BatchProgressPrinter(Console& console, qsizetype addresses);
+    ~BatchProgressPrinter();
+
+    // One busy text of the run.
+    void Show(const QString& text);
+    // Ends a redrawn line, so later output starts on a line of its own.
+    void Finish();
+
+    static QString Bar(qsizetype done, qsizetype total, int width);
+
+private:
+    Console& m_console;
+    qsizetype m_addresses;
+    qsizetype m_texts = 0;
+    bool m_lineOpen = false;
+};

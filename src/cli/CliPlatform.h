@@ -1,0 +1,26 @@
+// What main() hands the command-line front end; tests hand it the same parts with their own
+// settings, limits and folders.
+#pragma once
+
+#include "app/Settings.h"
+#include "cli/Console.h"
+#include "platform/HttpClient.h"
+#include "platform/LinkOpener.h"
+#include "platform/Shutdown.h"
+#include "platform/Timing.h"
+#include "platform/WebProfile.h"
+
+#include <QString>
+
+struct CliPlatform {
+    const Settings& settings;
+    const Timing& timing;
+    HttpClient& http;
+    Shutdown& shutdown;
+    WebProfile& web; // the window's profile; the engine starts only when a page needs it
+    Console& console;
+    LinkOpener& links;       // the desktop's default applications (workbook, browser links)
+    QString documentsFolder; // where a batch writes its workbook without --output
+    bool canShowWindows = false; // widgets on a display: the browser window can open
+    bool canOpenFiles = false;   // a display whose default applications open the workbook
+};

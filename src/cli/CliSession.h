@@ -1,0 +1,41 @@
+// One run of a command: the session fields and host order a window would own, the hand-off
+// and resolver the run may use, and the context the command's core takes.
+#pragma once
+
+#include "app/AppContext.h"
+#include "app/ServiceHosts.h"
+#include "app/SessionFields.h"
+#include "cli/CliPlatform.h"
+#include "cli/SilentLinkOpener.h"
+#include "cli/StderrPrompts.h"
+#include "fetch/HandOff.h"
+#include "fetch/ResolveThroughBrowser.h"
+
+#include <memory>
+
+class CliSession {
+public:
+    // `browser`: --browser was given; the browser window opens only where it can.
+    CliSession(CliPlatform& platform, bool browser);
+    ~CliSession();
+    CliSession(const CliSession&) = delete;
+    CliSession& operator=(const CliSession&) = delete;
+
+    // The start-up exchange of the window: host order, session entries, installation id.
+    // Its version question is printed and answered Cancel.
+    void Start();
+
+    AppContext& Context() { return m_context; }
+    bool BrowserWindowEnabled() const { return m_browserWindow; }
+
+private:
+    CliPlatform& m_platform;
+    SessionFields m_session;
+    ServiceHosts m_hosts;
+    StderrPrompts m_prompts;
+    SilentLinkOpener m_noLinks;
+    bool m_browserWindow;
+    std::unique_ptr<HandOff> m_handOff;
+    HiddenPageResolver m_resolver; // makes its page, and so the engine, on first use
+    AppContext m_context;
+};
