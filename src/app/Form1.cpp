@@ -82,6 +82,11 @@ Form1::Form1(Platform& platform, QWidget* parent)
     : QWidget(parent)
     , m_platform(platform)
     , m_hosts(ServiceHosts::Initial(platform.settings))
+    , m_webProfile(platform.webProfileFolder, platform.settings.userAgent, platform.http)
+    , m_browserWindow(m_session, platform.settings, platform.prompts, platform.links, m_webProfile,
+                      platform.shutdown)
+    , m_resolver(m_webProfile, platform.shutdown, platform.timing)
+    , m_handOff(m_session, m_browserWindow, platform.shutdown, platform.timing)
     , m_context{FetchContext{platform.settings, platform.timing, platform.http, platform.shutdown,
                              m_handOff},
                 m_session, m_hosts, platform.prompts, platform.links, m_resolver} {
@@ -186,6 +191,8 @@ void Form1::LeaveBusyState() {
 
 void Form1::closeEvent(QCloseEvent* event) {
     Q_EMIT closing();
+    // Closing the browser window captures its page and ends a hand-off waiting for it.
+    m_browserWindow.CloseBrowserWindow();
     // Waits that a running command is in return at once, so it unwinds before the end.
     m_platform.shutdown.Request();
     event->accept();
@@ -262,6 +269,4 @@ void Form1::RejectReportAddress(const QString& message) {
     m_text1->setFocus();
 }
 
-void Form1::OnCommand4Click() {
-    // Shows the browser window once it exists.
-}
+void Form1::OnCommand4Click() { m_browserWindow.ShowBrowserWindow(); }

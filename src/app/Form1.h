@@ -5,8 +5,10 @@
 #include "app/Platform.h"
 #include "app/ServiceHosts.h"
 #include "app/SessionFields.h"
-#include "fetch/HandOff.h"
-#include "fetch/Resolver.h"
+#include "browser/BrowserWindow.h"
+#include "fetch/HandOffToBrowser.h"
+#include "fetch/ResolveThroughBrowser.h"
+#include "platform/WebProfile.h"
 
 #include <QWidget>
 
@@ -30,6 +32,9 @@ public:
     void EnterBusyState(const QString& text);
     void LeaveBusyState();
 
+    // Creates the browser's profile, which also brings back the cookies of earlier runs.
+    void StartWebProfile() { m_webProfile.Profile(); }
+
 Q_SIGNALS:
     // The window is going away: whatever depends on it (the browser window) closes now,
     // before shutdown is requested.
@@ -50,8 +55,11 @@ private:
     Platform& m_platform;
     SessionFields m_session;
     ServiceHosts m_hosts;
-    DecliningHandOff m_handOff;
-    DecliningResolver m_resolver;
+    // Pages and views go before the profile at exit: members die in reverse order.
+    WebProfile m_webProfile;
+    BrowserWindow m_browserWindow;
+    HiddenPageResolver m_resolver;
+    BrowserHandOff m_handOff;
     AppContext m_context;
 
     QLineEdit* m_text2 = nullptr;

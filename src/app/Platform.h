@@ -18,4 +18,5 @@ struct Platform {
     LinkOpener& links;
     FileChooser& files;
     QString documentsFolder; // where workbooks are written
+    QString webProfileFolder; // the browser's persistent profile: cookies, cache
 };

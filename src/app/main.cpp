@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QtGlobal>
 
 int main(int argc, char* argv[]) {
@@ -32,7 +33,9 @@ int main(int argc, char* argv[]) {
     QtLinkOpener links;
     QtFileChooser files;
     Platform platform{settings, timing, http, shutdown, prompts, links, files,
-                      QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)};
+                      QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                      QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                          u"/web"};
 
     // A session logout quits without closing the window first.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &shutdown, &Shutdown::Request);
@@ -42,5 +45,7 @@ int main(int argc, char* argv[]) {
     files.SetParent(&form);
     form.RunStartupSequence();
     form.show();
+    // The web engine starts only once the window is up, so the window never waits for it.
+    QTimer::singleShot(0, &form, [&form] { form.StartWebProfile(); });
     return app.exec();
 }

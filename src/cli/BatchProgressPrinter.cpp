@@ -36,6 +36,6 @@ void BatchProgressPrinter::Show(const QString& text) {
 
 void BatchProgressPrinter::Finish() {
     if (m_lineOpen)
-        m_console.Error(u"\n");
+        m_console.Error(QStringLiteral("\n"));
     m_lineOpen = false;
 }

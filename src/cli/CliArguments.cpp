@@ -14,13 +14,15 @@ struct CommandSpec {
     CliCommand command;
     QString name;
     QString usage;       // what follows the command name in the usage line
-    QString description; // printed under it
+    QString summary;     // its line in the program's help
+    QString description; // printed under the usage line
     QString exitCodes;
 };
 
 const QList<CommandSpec>& Commands() {
     static const QList<CommandSpec> commands{
         {CliCommand::Query, QStringLiteral("query"), QStringLiteral("[options] URL"),
+         QStringLiteral("Prints the name and category lines of one offer address."),
          QStringLiteral("Looks up the product name and category path of one offer address and\n"
                         "prints the two result lines of the window, one per line (UTF-8)."),
          QStringLiteral("  0  the catalogue holds the offer's category\n"
@@ -28,17 +30,20 @@ const QList<CommandSpec>& Commands() {
                         "  2  usage error, or the address failed the input check (message on\n"
                         "     standard error)\n")},
         {CliCommand::Report, QStringLiteral("report"), QStringLiteral("[options] URL"),
+         QStringLiteral("Reports a wrong or missing category to the service."),
          QStringLiteral("Reports a wrong or missing category for an offer address to the service\n"
                         "and prints the outcome message."),
          QStringLiteral("  0  the service accepted the report (\"提交网址成功！\")\n"
                         "  1  the report was not accepted\n"
                         "  2  usage error, or the address failed the input check\n")},
         {CliCommand::Batch, QStringLiteral("batch"), QStringLiteral("[options] FILE"),
+         QStringLiteral("Looks up every offer address of a URL list into a workbook."),
          QStringLiteral("Imports the offer addresses of a URL list file (.txt, at most 200),\n"
                         "looks up each one and writes the workbook. Progress goes to standard\n"
                         "error; the path of the written workbook to standard output."),
          QStringLiteral("  0  the workbook was written\n"
-                        "  1  the workbook could not be written\n"
+                        "  1  nothing was written: no offer address in FILE, or the workbook\n"
+                        "     could not be written\n"
                         "  2  usage error, or FILE is not a readable .txt URL list\n")},
     };
     return commands;
@@ -87,8 +92,7 @@ QString CliOverviewHelp() {
                    u"Command-line front end of Vorlena商品类目查询: the window's query, batch and\n"
                    u"report on the same settings.\n\nCommands:\n";
     for (const CommandSpec& spec : Commands()) {
-        const QString firstLine = spec.description.left(spec.description.indexOf(u'\n'));
-        text += u"  " + spec.name.leftJustified(8) + firstLine + u'\n';
+        text += u"  " + spec.name.leftJustified(8) + spec.summary + u'\n';
     }
     text += u"\nOptions:\n"
             u"  -h, --help     Shows this help; after a command, that command's help.\n"
@@ -125,17 +129,18 @@ CliParse ParseCliArguments(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(spec->description);
     const QCommandLineOption json(QStringLiteral("json"),
-                                  QStringLiteral("Prints one JSON object instead of the lines."));
+                                  QStringLiteral("Prints the result as one JSON object."));
     const QCommandLineOption browser(
         QStringLiteral("browser"),
-        QStringLiteral("Opens the browser window when the marketplace asks for a check or a\n"
+        QStringLiteral("Opens the browser window when the marketplace asks for a check or a "
                        "login (needs a desktop). Without it such a page is skipped."));
     const QCommandLineOption kind(
-        QStringLiteral("kind"), QStringLiteral("1: no category (没有类目), 2: wrong category (类目有误)."),
+        QStringLiteral("kind"),
+        QStringLiteral("1: no category (没有类目), 2: wrong category (类目有误, the default)."),
         QStringLiteral("1|2"), QStringLiteral("2"));
     const QCommandLineOption output(
         QStringLiteral("output"),
-        QStringLiteral("Writes the workbook to PATH (replacing a file there). Default: a new,\n"
+        QStringLiteral("Writes the workbook to PATH, replacing a file there. Default: a new, "
                        "time-stamped workbook in the documents folder, as the window does."),
         QStringLiteral("PATH.xlsx"));
     const QCommandLineOption open(
@@ -168,7 +173,8 @@ CliParse ParseCliArguments(const QStringList& arguments) {
                              u"\nExit codes:\n" + spec->exitCodes));
     }
     const QStringList rest = parser.positionalArguments();
-    const QString argumentName = spec->command == CliCommand::Batch ? QStringLiteral("FILE") : QStringLiteral("URL");
+    const QString argumentName =
+        spec->command == CliCommand::Batch ? QStringLiteral("FILE") : QStringLiteral("URL");
     if (rest.size() != 1) {
         return Failure(spec->name + u" takes one " + argumentName + u", " +
                            QString::number(rest.size()) + u" given.",

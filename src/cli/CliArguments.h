@@ -8,13 +8,13 @@ enum class CliCommand { Query, Report, Batch };
 
 struct CliInvocation {
     CliCommand command = CliCommand::Query;
-    QString address;        // query, report
-    QString kind;           // report: "1" or "2"
-    QString urlListFile;    // batch
-    QString outputPath;     // batch: empty for the window's folder and name
-    bool json = false;      // query, report
-    bool open = false;      // batch
-    bool browser = false;   // every command
+    QString address;      // query, report
+    QString kind;         // report: "1" or "2"
+    QString urlListFile;  // batch
+    QString outputPath;   // batch: empty for the window's folder and name
+    bool json = false;    // query, report
+    bool open = false;    // batch
+    bool browser = false; // every command
 };
 
 struct CliParse {

@@ -95,8 +95,8 @@ int RunBatchCommand(const CliInvocation& run, CliPlatform& platform) {
             return Refuse(console, kProgram + u": --output names a folder: " + run.outputPath);
         if (!QDir().mkpath(target.absolutePath()))
             return Fail(console, u"cannot create the folder " + target.absolutePath());
-        scratch = std::make_unique<QTemporaryDir>(target.absolutePath() +
-                                                  u"/.vorlena-lookup-XXXXXX");
+        scratch =
+            std::make_unique<QTemporaryDir>(target.absolutePath() + u"/.vorlena-lookup-XXXXXX");
         if (!scratch->isValid())
             return Fail(console, u"cannot write in " + target.absolutePath());
         folder = scratch->path();

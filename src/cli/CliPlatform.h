@@ -19,8 +19,8 @@ struct CliPlatform {
     Shutdown& shutdown;
     WebProfile& web; // the window's profile; the engine starts only when a page needs it
     Console& console;
-    LinkOpener& links;       // the desktop's default applications (workbook, browser links)
-    QString documentsFolder; // where a batch writes its workbook without --output
+    LinkOpener& links;           // the desktop's default applications (workbook, browser links)
+    QString documentsFolder;     // where a batch writes its workbook without --output
     bool canShowWindows = false; // widgets on a display: the browser window can open
     bool canOpenFiles = false;   // a display whose default applications open the workbook
 };

@@ -24,7 +24,11 @@ CliSession::CliSession(CliPlatform& platform, bool browser)
     , m_resolver(platform.web, platform.shutdown, platform.timing)
     , m_context{FetchContext{platform.settings, platform.timing, platform.http, platform.shutdown,
                              *m_handOff},
-                m_session, m_hosts, m_prompts, m_noLinks, m_resolver} {
+                m_session,
+                m_hosts,
+                m_prompts,
+                m_noLinks,
+                m_resolver} {
     if (browser && !m_browserWindow) {
         platform.console.Error(QStringLiteral(
             "vorlena-lookup: no desktop, so no browser window: pages that ask for a login or a "

@@ -5,7 +5,7 @@ Console::Console(QIODevice& out, QIODevice& error, bool errorIsTerminal)
     , m_error(error)
     , m_errorIsTerminal(errorIsTerminal) {}
 
-void Console::Out(QStringView text) {
+void Console::Out(const QString& text) {
     OutBytes(text.toUtf8());
 }
 
@@ -13,6 +13,6 @@ void Console::OutBytes(const QByteArray& bytes) {
     m_out.write(bytes);
 }
 
-void Console::Error(QStringView text) {
+void Console::Error(const QString& text) {
     m_error.write(text.toUtf8());
 }

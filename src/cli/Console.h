@@ -2,15 +2,15 @@
 #pragma once
 
 #include <QIODevice>
-#include <QStringView>
+#include <QString>
 
 class Console {
 public:
     // `errorIsTerminal`: standard error is shown to a person, so progress may redraw a line.
     Console(QIODevice& out, QIODevice& error, bool errorIsTerminal);
 
-    void Out(QStringView text);
-    void Error(QStringView text);
+    void Out(const QString& text);
+    void Error(const QString& text);
     void OutBytes(const QByteArray& bytes);
     bool ErrorIsTerminal() const { return m_errorIsTerminal; }
 

@@ -478,7 +478,10 @@ private Q_SLOTS:
         QCOMPARE(&context.links, static_cast<LinkOpener*>(&m_rig->links));
         QCOMPARE(&context.prompts, static_cast<Prompts*>(&m_rig->prompts));
         QCOMPARE(&context.fetch.http, &m_rig->http);
+        // The hand-off works on the window's own session: a spent counter refuses at once.
+        m_form->Session().PopupCount = u"99"_qs;
         QCOMPARE(context.fetch.handOff.HandOffToBrowser(u"http://x.test/"_qs), QString());
+        QCOMPARE(m_form->Session().PopupCount, u"99"_qs);
     }
 };
 

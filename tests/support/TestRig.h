@@ -62,7 +62,8 @@ struct TestRig {
     FetchContext Fetch() { return FetchContext{settings, timing, http, shutdown, handOff}; }
     Platform AsPlatform()
     {
-        return Platform{settings, timing, http, shutdown, prompts, links, files, documents.path()};
+        return Platform{settings, timing, http, shutdown, prompts, links, files, documents.path(),
+                        documents.filePath(QStringLiteral("web"))};
     }
 };
 

@@ -1,0 +1,225 @@
+#include "BuildSettings.h"
+#include "CompanionService.h"
+#include "DemoMarket.h"
+#include "app/Form1.h"
+#include "browser/WebRig.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QWebEnginePage>
+
+namespace {
+Timing EndToEndTiming()
+{
+    using namespace std::chrono_literals;
+    Timing t;
+    t.shortFetch = 5s;
+    t.normalFetch = 10s;
+    t.handOff = 60s;
+    t.resolve = 10s;
+    return t;
+}
+
+Form4* BrowserWindowShown()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* form4 = qobject_cast<Form4*>(w); form4 && form4->isVisible())
+            return form4;
+    return nullptr;
+}
+
+// Acts as the user once the browser window has loaded: `act` runs inside the command's wait.
+void WhenBrowserWindowLoaded(QObject* context, std::function<void(Form4&)> act)
+{
+    auto* poll = new QTimer(context);
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, context, [poll, act] {
+        Form4* window = BrowserWindowShown();
+        if (!Downloaded(window))
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act(*window);
+    });
+    poll->start();
+}
+} // namespace
+
+// The main window against the companion service and the demo marketplace, with the real
+// browser window: what a user sees.
+class Form1EndToEndTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_state;
+    std::unique_ptr<DemoMarket> m_market;
+    std::unique_ptr<CompanionService> m_service;
+    std::unique_ptr<TestRig> m_rig;
+    std::unique_ptr<Platform> m_platform;
+    std::unique_ptr<Form1> m_form;
+
+    template <typename W = QWidget> W* Control(const char16_t* name)
+    {
+        return m_form->findChild<W*>(QString::fromUtf16(name));
+    }
+    QString Offer(const QString& domain, const QString& id) const
+    {
+        return (domain == u"b" ? m_market->BaseUrlB() : m_market->BaseUrlA()) + u"/offer/" + id +
+               u".html";
+    }
+    void Query(const QString& address)
+    {
+        Control<QLineEdit>(u"Text2")->setText(address);
+        QTest::mouseClick(Control(u"Command7"), Qt::LeftButton);
+    }
+    QString Label(const char16_t* name) { return Control<QLabel>(name)->text(); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        MarketOptions market;
+        market.pagesDir = QStringLiteral(VORLENA_MARKET_PAGES_DIR);
+        market.domainA.address = QHostAddress::LocalHost;
+        market.domainB.address = QHostAddress::LocalHost;
+        m_market = std::make_unique<DemoMarket>(market);
+        QString error;
+        QVERIFY2(m_market->Start(&error), qPrintable(error));
+        ServiceOptions service;
+        service.dataDir = QStringLiteral(VORLENA_SERVICE_DATA_DIR);
+        service.databasePath = m_state.filePath(QStringLiteral("reports.sqlite"));
+        service.hostA.address = QHostAddress::LocalHost;
+        service.hostB.address = QHostAddress::LocalHost;
+        service.loginPageUrl = m_market->BaseUrlA() + u"/member/signin.htm";
+        m_service = std::make_unique<CompanionService>(service);
+        QVERIFY2(m_service->Start(&error), qPrintable(error));
+    }
+    void init()
+    {
+        Settings settings = TestSettings(m_service->BaseUrlA(), m_service->BaseUrlB());
+        settings.marketDomainA = m_market->BaseUrlA().mid(7);
+        settings.marketDomainB = m_market->BaseUrlB().mid(7);
+        settings.loginPageUrl = m_market->BaseUrlA() + u"/member/signin.htm";
+        settings.securityCheckHost = QString::fromUtf16(build_settings::SecurityCheckHost);
+        m_rig = std::make_unique<TestRig>(settings, EndToEndTiming());
+        m_platform = std::make_unique<Platform>(m_rig->AsPlatform());
+        m_form = std::make_unique<Form1>(*m_platform);
+        m_form->RunStartupSequence();
+        m_form->show();
+        m_form->StartWebProfile();
+    }
+    void cleanup()
+    {
+        m_form.reset();
+        m_platform.reset();
+        m_rig.reset();
+    }
+    void cleanupTestCase()
+    {
+        m_service.reset();
+        m_market.reset();
+    }
+
+    void openOffers_data()
+    {
+        QTest::addColumn<QString>("domain");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("label2");
+        QTest::addColumn<QString>("label3");
+        QTest::newRow("found") << u"a"_qs << u"628450017301"_qs
+                               << u"商品名：无线蓝牙耳机 入耳式降噪运动耳机 超长续航"_qs
+                               << u"商品类目：数码电子==>影音设备==>耳机==>蓝牙耳机"_qs;
+        QTest::newRow("second triple") << u"a"_qs << u"628450017302"_qs
+                                       << u"商品名：纯棉四件套 全棉床单被套 1.8m床"_qs
+                                       << u"商品类目：家纺布艺==>床上用品==>四件套==>纯棉四件套"_qs;
+        QTest::newRow("unknown identifier") << u"a"_qs << u"628450017305"_qs
+                                            << u"商品名：不锈钢保温杯 大容量 316内胆"_qs
+                                            << u"商品类目：没找到该商品类目"_qs;
+        QTest::newRow("non-numeric identifier") << u"a"_qs << u"628450017306"_qs
+                                                << u"商品名：混批小商品 地摊货源 一件代发"_qs
+                                                << u"商品类目：找CID 错误！"_qs;
+        QTest::newRow("script redirect") << u"b"_qs << u"628450017308"_qs
+                                         << u"商品名：USB-C 快充数据线 1m 尼龙编织"_qs
+                                         << u"商品类目：数码电子==>手机配件==>数据线"_qs;
+    }
+    void openOffers()
+    {
+        QFETCH(QString, domain);
+        QFETCH(QString, id);
+        QFETCH(QString, label2);
+        QFETCH(QString, label3);
+        // Where the page lacks the marker the browser window comes up: the user closes it.
+        QObject user;
+        int shown = 0;
+        WhenBrowserWindowLoaded(&user, [&shown](Form4& window) {
+            ++shown;
+            Button(&window, "Command2")->click();
+        });
+        Query(Offer(domain, id));
+        QCOMPARE(shown, id == u"628450017308" ? 1 : 0);
+        QCOMPARE(Label(u"Label2"), label2);
+        QCOMPARE(Label(u"Label3"), label3);
+        QVERIFY(Control(u"Command7")->isEnabled());
+        QVERIFY(!Control(u"Frame5")->isVisible());
+    }
+
+    void restrictedOfferIsPassedInTheBrowserWindow()
+    {
+        bool verified = false;
+        WhenBrowserWindowLoaded(this, [&](Form4& window) {
+            QWebEnginePage* page = View(&window)->page();
+            page->runJavaScript(u"document.getElementById('verify-button').click()"_qs);
+            // Back on the offer once the verification cookie is set; then save and exit.
+            auto* poll = new QTimer(&window);
+            poll->setInterval(20);
+            connect(poll, &QTimer::timeout, &window, [&verified, poll, page, &window] {
+                if (!page->url().path().startsWith(u"/offer/"_qs) || page->isLoading())
+                    return;
+                poll->stop();
+                verified = true;
+                Button(&window, "Command2")->click();
+            });
+            poll->start();
+        });
+        Query(Offer(u"a"_qs, u"628450017307"_qs));
+        QVERIFY(verified);
+        QCOMPARE(m_form->Session().BrowserClosed, u"ieok"_qs);
+        QVERIFY(m_form->Session().CapturedPageHtml.contains(u"PPSU"_qs));
+        QCOMPARE(Label(u"Label2"), u"商品名：PPSU婴儿奶瓶 宽口径 带吸管手柄"_qs);
+        QCOMPARE(Label(u"Label3"), u"商品类目：母婴用品==>喂养用品==>奶瓶==>PPSU奶瓶"_qs);
+        QVERIFY(!BrowserWindowShown());
+        QVERIFY(Control(u"Command7")->isEnabled());
+    }
+
+    void closingTheMainWindowEndsAWaitingHandOff()
+    {
+        WhenBrowserWindowLoaded(this, [this](Form4&) { m_form->close(); });
+        QElapsedTimer clock;
+        clock.start();
+        Query(Offer(u"a"_qs, u"628450017307"_qs));
+        QVERIFY(clock.elapsed() < 50000); // well before the 60 s hand-off limit
+        QVERIFY(!BrowserWindowShown());
+        QCOMPARE(m_form->Session().BrowserClosed, u"ieok"_qs);
+        QVERIFY(m_rig->shutdown.IsRequested());
+    }
+
+    void loginButtonStillOpensAfterNoMorePopups()
+    {
+        QTest::mouseClick(Control(u"Command4"), Qt::LeftButton);
+        QVERIFY(Eventually([] { return Downloaded(BrowserWindowShown()); }));
+        Form4* window = BrowserWindowShown();
+        QVERIFY(View(window)->url().path().endsWith(u"/member/signin.htm"_qs) ||
+                !m_form->Session().BrowserUrl.isEmpty());
+        QCOMPARE(m_form->Session().PopupCount, u"2"_qs);
+        Button(window, "Command8")->click();
+        QCOMPARE(m_form->Session().PopupCount, u"100"_qs);
+        Button(window, "Command2")->click();
+        QVERIFY(Eventually([] { return !BrowserWindowShown(); }));
+        QTest::mouseClick(Control(u"Command4"), Qt::LeftButton);
+        QVERIFY(Eventually([] { return BrowserWindowShown() != nullptr; }));
+        QCOMPARE(m_rig->prompts.shown,
+                 QStringList{u"弹窗无效，你要退出软件，重新拨号，换IP，再来"_qs});
+        QCOMPARE(m_form->Session().PopupCount, u"101"_qs);
+    }
+};
+
+VORLENA_WEB_TEST_MAIN(Form1EndToEndTest)
+#include "Form1EndToEndTest.moc"

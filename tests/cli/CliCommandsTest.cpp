@@ -1,0 +1,448 @@
+#include "CliRig.h"
+
+#include "app/InstallationId.h"
+#include "batch/XlsxReadBack.h"
+#include "cli/ExitCodes.h"
+#include "platform/CodePage936.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+namespace {
+
+const QString kRestricted = QStringLiteral("628450017307");
+const QString kRedirect = QStringLiteral("628450017308");
+
+struct StoredReport {
+    QString offerId;
+    QString lmid;
+    QString f;
+    QString installationId;
+};
+
+QList<StoredReport> StoredReports(const QString& databasePath) {
+    QList<StoredReport> reports;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                    QStringLiteral("cli-test-read"));
+        db.setDatabaseName(databasePath);
+        if (db.open()) {
+            QSqlQuery query(db);
+            query.exec(QStringLiteral(
+                "SELECT offer_id, lmid, f, installation_id FROM reports ORDER BY row_id"));
+            while (query.next()) {
+                reports << StoredReport{query.value(0).toString(), query.value(1).toString(),
+                                        query.value(2).toString(), query.value(3).toString()};
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("cli-test-read"));
+    return reports;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+class CliCommandsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<CliRig> m_cli;
+
+    bool StartCli(const QString& failHost = QString()) {
+        m_cli = std::make_unique<CliRig>();
+        const bool started = m_cli->Start(failHost);
+        if (!started)
+            qWarning("%s", qPrintable(m_cli->startError));
+        return started;
+    }
+
+    // The demo's URL list on this test's market, with an item that is no offer address.
+    QString WriteDemoList() {
+        QString list;
+        for (const auto& [note, address] : m_cli->market->DemoAddresses())
+            list += address + u"\r\n";
+        list += u"\"http://elsewhere.test/offer/1.html\",\r\n";
+        const QString path = m_cli->Folder(QStringLiteral("商品网址.txt"));
+        WriteFile(path, EncodeCodePage936(list));
+        return path;
+    }
+
+private Q_SLOTS:
+    void cleanup() { m_cli.reset(); }
+
+    void queryPrintsTheWindowsLines_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("domainB");
+        QTest::addColumn<QString>("lines");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("found") << "628450017301" << false
+                               << "商品名：无线蓝牙耳机 入耳式降噪运动耳机 超长续航\n"
+                                  "商品类目：数码电子==>影音设备==>耳机==>蓝牙耳机\n"
+                               << exit_code::Success;
+        QTest::newRow("found on domain B")
+            << "628450017303" << true
+            << "商品名：纯棉印花T恤 女 宽松短袖 夏季新款\n"
+               "商品类目：女装==>T恤==>印花T恤、文化衫\n"
+            << exit_code::Success;
+        QTest::newRow("not in the catalogue") << "628450017305" << false
+                                              << "商品名：不锈钢保温杯 大容量 316内胆\n"
+                                                 "商品类目：没找到该商品类目\n"
+                                              << exit_code::Negative;
+        QTest::newRow("identifier not numeric") << "628450017306" << false
+                                                << "商品名：混批小商品 地摊货源 一件代发\n"
+                                                   "商品类目：找CID 错误！\n"
+                                                << exit_code::Negative;
+    }
+    void queryPrintsTheWindowsLines() {
+        QFETCH(QString, id);
+        QFETCH(bool, domainB);
+        QFETCH(QString, lines);
+        QFETCH(int, exitCode);
+        QVERIFY(StartCli());
+        QCOMPARE(m_cli->Run({QStringLiteral("query"), m_cli->Offer(id, domainB)}), exitCode);
+        QCOMPARE(m_cli->Out(), lines);
+        QVERIFY2(m_cli->Error().isEmpty(), qPrintable(m_cli->Error()));
+        // A page that needs no browser never starts the web engine.
+        QVERIFY(!m_cli->web->IsCreated());
+    }
+
+    void queryInputErrorExitsTwo_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no http") << "www.example.test/offer/1.html"
+                                 << "输入的商品网址有误，请检查！\n";
+        QTest::newRow("prompt text") << "请输入网址"
+                                     << "输入Vorlena商品网址！\n";
+        QTest::newRow("empty") << "" << "输入的商品网址有误，请检查！\n";
+    }
+    void queryInputErrorExitsTwo() {
+        QFETCH(QString, address);
+        QFETCH(QString, message);
+        QVERIFY(StartCli());
+        QCOMPARE(m_cli->Run({QStringLiteral("query"), address}), exit_code::Usage);
+        QCOMPARE(m_cli->Error(), message);
+        QCOMPARE(m_cli->Out(), QString());
+        // Refused before anything is fetched, start-up exchange included.
+        QCOMPARE(StoredReports(m_cli->DatabasePath()).size(), 0);
+    }
+
+    void queryJsonParses() {
+        QVERIFY(StartCli());
+        QCOMPARE(m_cli->Run({QStringLiteral("query"), QStringLiteral("--json"),
+                             m_cli->Offer(QStringLiteral("628450017304"))}),
+                 exit_code::Success);
+        QVERIFY(m_cli->out.endsWith('\n'));
+        QCOMPARE(m_cli->out.count('\n'), 1);
+        QJsonParseError parseError;
+        const QJsonDocument document = QJsonDocument::fromJson(m_cli->out, &parseError);
+        QCOMPARE(parseError.error, QJsonParseError::NoError);
+        const QJsonObject object = document.object();
+        QCOMPARE(object.value(u"name").toString(), u"安溪铁观音 清香型 500g 礼盒装");
+        QCOMPARE(object.value(u"nameLine").toString(), u"商品名：安溪铁观音 清香型 500g 礼盒装");
+        QCOMPARE(object.value(u"categoryLine").toString(),
+                 u"商品类目：食品饮料==>茶叶==>乌龙茶==>铁观音==>清香型");
+        QCOMPARE(object.value(u"identifier").toString(), u"30246633");
+        QCOMPARE(object.value(u"found"), QJsonValue(true));
+    }
+
+    void queryJsonNotFound() {
+        QVERIFY(StartCli());
+        QCOMPARE(m_cli->Run({QStringLiteral("query"), m_cli->Offer(QStringLiteral("628450017305")),
+                             QStringLiteral("--json")}),
+                 exit_code::Negative);
+        const QJsonObject object = QJsonDocument::fromJson(m_cli->out).object();
+        QCOMPARE(object.value(u"found"), QJsonValue(false));
+        QCOMPARE(object.value(u"identifier").toString(), u"50099999");
+        QCOMPARE(object.value(u"categoryLine").toString(), u"商品类目：没找到该商品类目");
+    }
+
+    void scriptRedirectResolvesOnTheHiddenPage() {
+        QVERIFY(StartCli());
+        QCOMPARE(m_cli->Run({QStringLiteral("query"), m_cli->Offer(kRedirect, true)}),
+                 exit_code::Success);
+        QCOMPARE(m_cli->Out(), u"商品名：USB-C 快充数据线 1m 尼龙编织\n"
+                               u"商品类目：数码电子==>手机配件==>数据线\n");
+        QVERIFY(m_cli->web->IsCreated());
+    }
+
+    void restrictedPageIsSkippedWithoutADesktop_data() {
+        QTest::addColumn<bool>("browser");
+        QTest::newRow("no --browser") << false;
+        QTest::newRow("--browser without a desktop") << true;
+    }
+    void restrictedPageIsSkippedWithoutADesktop() {
+        QFETCH(bool, browser);
+        QVERIFY(StartCli());
+        QStringList arguments{QStringLiteral("query"), m_cli->Offer(kRestricted)};
+        if (browser)
+            arguments << QStringLiteral("--browser");
+        // The hand-off declines at once instead of waiting for a window nobody sees.
+        QCOMPARE(m_cli->Run(arguments), exit_code::Negative);
+        QCOMPARE(m_cli->Out(), u"商品名：\n商品类目：没找到该商品类目\n");
+        QCOMPARE(m_cli->Error().contains(u"no desktop"), browser);
+    }
+
+    void reportOutcomeAndExitCode_data() {
+        QTest::addColumn<QString>("failHost");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("storedKind"); // empty: nothing stored
+        QTest::newRow("accepted, kind 2 by default")
+            << "" << QStringList{} << "提交网址成功！\n" << exit_code::Success << "2";
+        QTest::newRow("accepted, kind 1")
+            << "" << QStringList{QStringLiteral("--kind"), QStringLiteral("1")}
+            << "提交网址成功！\n" << exit_code::Success << "1";
+        QTest::newRow("host A unavailable")
+            << "a" << QStringList{} << "没有提交成功，请再提交网址\n" << exit_code::Negative
+            << "";
+    }
+    void reportOutcomeAndExitCode() {
+        QFETCH(QString, failHost);
+        QFETCH(QStringList, options);
+        QFETCH(QString, message);
+        QFETCH(int, exitCode);
+        QFETCH(QString, storedKind);
+        QVERIFY(StartCli(failHost));
+        const QString address = m_cli->Offer(QStringLiteral("628450017301"));
+        QCOMPARE(m_cli->Run(QStringList{QStringLiteral("report"), address} + options), exitCode);
+        QCOMPARE(m_cli->Out(), message);
+        const QList<StoredReport> stored = StoredReports(m_cli->DatabasePath());
+        if (storedKind.isEmpty()) {
+            QCOMPARE(stored.size(), 0);
+            return;
+        }
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored[0].offerId, u"628450017301");
+        QCOMPARE(stored[0].lmid, u"26616299");
+        QCOMPARE(stored[0].f, storedKind);
+        // The start-up exchange ran first, so the report carries this installation's id.
+        QCOMPARE(stored[0].installationId, InstallationId());
+    }
+
+    void reportInputErrorExitsTwo_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty") << "" << "输入的商品网址！\n";
+        QTest::newRow("no http") << "ftp://m.test/offer/1.html" << "输入的商品网址错误！\n";
+        QTest::newRow("letters in the id") << "http://m.test/offer/abc.html"
+                                           << "输入的商品网址错误！\n";
+    }
+    void reportInputErrorExitsTwo() {
+        QFETCH(QString, address);
+        QFETCH(QString, message);
+        QVERIFY(StartCli());
+        QCOMPARE(m_cli->Run({QStringLiteral("report"), address}), exit_code::Usage);
+        QCOMPARE(m_cli->Error(), message);
+        QCOMPARE(m_cli->Out(), QString());
+    }
+
+    void reportJsonParses() {
+        QVERIFY(StartCli());
+        QCOMPARE(m_cli->Run({QStringLiteral("report"), QStringLiteral("--json"),
+                             m_cli->Offer(QStringLiteral("628450017302"))}),
+                 exit_code::Success);
+        QJsonParseError parseError;
+        const QJsonObject object = QJsonDocument::fromJson(m_cli->out, &parseError).object();
+        QCOMPARE(parseError.error, QJsonParseError::NoError);
+        QCOMPARE(object.value(u"accepted"), QJsonValue(true));
+        QCOMPARE(object.value(u"message").toString(), u"提交网址成功！");
+        QCOMPARE(object.value(u"offerId").toString(), u"628450017302");
+        QCOMPARE(object.value(u"lmid").toString(), u"53484052");
+    }
+
+    void reportJsonWhenRefused() {
+        QVERIFY(StartCli(QStringLiteral("a")));
+        QCOMPARE(m_cli->Run({QStringLiteral("report"), m_cli->Offer(QStringLiteral("628450017302")),
+                             QStringLiteral("--json")}),
+                 exit_code::Negative);
+        const QJsonObject object = QJsonDocument::fromJson(m_cli->out).object();
+        QCOMPARE(object.value(u"accepted"), QJsonValue(false));
+        QCOMPARE(object.value(u"message").toString(), u"没有提交成功，请再提交网址");
+    }
+
+    void batchWritesTheWorkbookAtOutput() {
+        QVERIFY(StartCli());
+        const QString list = WriteDemoList();
+        const QString output = m_cli->Folder(QStringLiteral("out/sub/结果.xlsx"));
+        QCOMPARE(m_cli->Run({QStringLiteral("batch"), list, QStringLiteral("--output"), output}),
+                 exit_code::Success);
+        QCOMPARE(m_cli->Out(), QDir::toNativeSeparators(output) + u'\n');
+
+        const XlsxContent content = ReadXlsx(output);
+        QVERIFY2(content.error.isEmpty(), qPrintable(content.error));
+        const QString base = m_cli->market->BaseUrlA() + u"/offer/";
+        QMap<QString, QString> expected{
+            {u"A1"_qs, u"商品名称"_qs},
+            {u"B1"_qs, u"商品类目"_qs},
+            {u"C1"_qs, u"商品网址"_qs},
+            {u"A2"_qs, u"无线蓝牙耳机 入耳式降噪运动耳机 超长续航"_qs},
+            {u"B2"_qs, u"数码电子==>影音设备==>耳机==>蓝牙耳机"_qs},
+            {u"C2"_qs, base + u"628450017301.html"},
+            {u"A3"_qs, u"纯棉四件套 全棉床单被套 1.8m床"_qs},
+            {u"B3"_qs, u"家纺布艺==>床上用品==>四件套==>纯棉四件套"_qs},
+            {u"C3"_qs, base + u"628450017302.html"},
+            {u"A4"_qs, u"纯棉印花T恤 女 宽松短袖 夏季新款"_qs},
+            {u"B4"_qs, u"女装==>T恤==>印花T恤、文化衫"_qs},
+            {u"C4"_qs, base + u"628450017303.html"},
+            {u"A5"_qs, u"安溪铁观音 清香型 500g 礼盒装"_qs},
+            {u"B5"_qs, u"食品饮料==>茶叶==>乌龙茶==>铁观音==>清香型"_qs},
+            {u"C5"_qs, base + u"628450017304.html"},
+            {u"A6"_qs, u"不锈钢保温杯 大容量 316内胆"_qs},
+            {u"B6"_qs, u"没找到ID：50099999 类目"_qs},
+            {u"C6"_qs, base + u"628450017305.html"},
+            {u"A7"_qs, u"混批小商品 地摊货源 一件代发"_qs},
+            {u"B7"_qs, u"没找到ID：XCAT2091 类目"_qs},
+            {u"C7"_qs, base + u"628450017306.html"},
+            // Row 8, the restricted offer, stays empty: its hand-off declined.
+            {u"A9"_qs, u"USB-C 快充数据线 1m 尼龙编织"_qs},
+            {u"B9"_qs, u"数码电子==>手机配件==>数据线"_qs},
+            {u"C9"_qs, base + u"628450017308.html"},
+        };
+        QCOMPARE(CellListing(content.values), CellListing(expected));
+
+        // Progress as one text a line (standard error is no terminal here).
+        const QStringList progress = m_cli->Error().split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY(progress.contains(u"共查询8个商品，正在查询第1个商品"));
+        QVERIFY(progress.contains(u"共查询8个商品，正在查询第8个商品"));
+        QCOMPARE(progress.last(), u"查询完成，正在输出到Excel，请稍候...");
+        // Nothing is left beside the workbook, and nothing is opened without --open.
+        QCOMPARE(QDir(QFileInfo(output).absolutePath())
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{u"结果.xlsx"_qs});
+        QVERIFY(m_cli->links.opened.isEmpty());
+    }
+
+    void batchReplacesAnExistingOutput() {
+        QVERIFY(StartCli());
+        const QString list = m_cli->Folder(QStringLiteral("one.txt"));
+        WriteFile(list, m_cli->Offer(QStringLiteral("628450017302")).toUtf8());
+        const QString output = m_cli->Folder(QStringLiteral("old.xlsx"));
+        WriteFile(output, "not a workbook");
+        QCOMPARE(m_cli->Run({QStringLiteral("batch"), QStringLiteral("--output"), output, list}),
+                 exit_code::Success);
+        const XlsxContent content = ReadXlsx(output);
+        QVERIFY2(content.error.isEmpty(), qPrintable(content.error));
+        QCOMPARE(content.values.value(u"A2"_qs), u"纯棉四件套 全棉床单被套 1.8m床");
+        QCOMPARE(content.values.size(), 6);
+    }
+
+    void batchWithoutOutputWritesIntoTheDocumentsFolder() {
+        QVERIFY(StartCli());
+        const QString list = m_cli->Folder(QStringLiteral("one.txt"));
+        WriteFile(list, m_cli->Offer(QStringLiteral("628450017301")).toUtf8());
+        QCOMPARE(m_cli->Run({QStringLiteral("batch"), list}), exit_code::Success);
+        const QString written = QDir::fromNativeSeparators(m_cli->Out().trimmed());
+        QCOMPARE(QFileInfo(written).absolutePath(), m_cli->DocumentsFolder());
+        QVERIFY2(QFileInfo(written).fileName().startsWith(u"商品类目查询_"), qPrintable(written));
+        QVERIFY(QFileInfo::exists(written));
+        QCOMPARE(ReadXlsx(written).values.value(u"B2"_qs), u"数码电子==>影音设备==>耳机==>蓝牙耳机");
+    }
+
+    void batchOpensTheWorkbookWhereItEndedUp_data() {
+        QTest::addColumn<bool>("canOpenFiles");
+        QTest::newRow("desktop") << true;
+        QTest::newRow("no desktop") << false;
+    }
+    void batchOpensTheWorkbookWhereItEndedUp() {
+        QFETCH(bool, canOpenFiles);
+        QVERIFY(StartCli());
+        m_cli->canOpenFiles = canOpenFiles;
+        const QString list = m_cli->Folder(QStringLiteral("one.txt"));
+        WriteFile(list, m_cli->Offer(QStringLiteral("628450017301")).toUtf8());
+        const QString output = m_cli->Folder(QStringLiteral("opened.xlsx"));
+        QCOMPARE(m_cli->Run({QStringLiteral("batch"), list, QStringLiteral("--open"),
+                             QStringLiteral("--output"), output}),
+                 exit_code::Success);
+        if (canOpenFiles) {
+            QCOMPARE(m_cli->links.opened, QList<QUrl>{QUrl::fromLocalFile(output)});
+        } else {
+            QVERIFY(m_cli->links.opened.isEmpty());
+            QVERIFY(m_cli->Error().contains(u"no desktop"));
+        }
+    }
+
+    void batchRefusals_data() {
+        QTest::addColumn<QString>("listName"); // created in the folder unless it is "missing.txt"
+        QTest::addColumn<QByteArray>("listBytes");
+        QTest::addColumn<QString>("outputName");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not a .txt name") << "list.csv" << QByteArray("x") << "" << exit_code::Usage
+                                         << "is not a URL list";
+        QTest::newRow("missing file") << "missing.txt" << QByteArray() << "" << exit_code::Usage
+                                      << "cannot read";
+        QTest::newRow("output not .xlsx") << "list.txt" << QByteArray("x") << "list.txt"
+                                          << exit_code::Usage << "must name an .xlsx file";
+        QTest::newRow("no offer address")
+            << "list.txt" << QByteArray("http://elsewhere.test/item/1.html\r\n") << "o.xlsx"
+            << exit_code::Negative << "no offer address";
+    }
+    void batchRefusals() {
+        QFETCH(QString, listName);
+        QFETCH(QByteArray, listBytes);
+        QFETCH(QString, outputName);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        QVERIFY(StartCli());
+        const QString list = m_cli->Folder(listName);
+        if (listName != u"missing.txt")
+            WriteFile(list, listBytes);
+        QStringList arguments{QStringLiteral("batch"), list};
+        if (!outputName.isEmpty())
+            arguments << QStringLiteral("--output") << m_cli->Folder(outputName);
+        QCOMPARE(m_cli->Run(arguments), exitCode);
+        QVERIFY2(m_cli->Error().contains(message), qPrintable(m_cli->Error()));
+        QCOMPARE(m_cli->Out(), QString());
+        // The list given as --output is never overwritten, and no workbook appears.
+        if (listName != u"missing.txt") {
+            QFile file(list);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), listBytes);
+        }
+        QVERIFY(!QFileInfo::exists(m_cli->Folder(QStringLiteral("o.xlsx"))));
+        QVERIFY(!QFileInfo::exists(m_cli->DocumentsFolder()));
+    }
+
+    void usageErrorsAndHelp_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("outContains");
+        QTest::addColumn<QString>("errorContains");
+        QTest::newRow("help") << QStringList{QStringLiteral("--help")} << exit_code::Success
+                              << "Exit codes" << "";
+        QTest::newRow("command help")
+            << QStringList{QStringLiteral("report"), QStringLiteral("--help")}
+            << exit_code::Success << "--kind <1|2>" << "";
+        QTest::newRow("no command") << QStringList{} << exit_code::Usage << ""
+                                    << "no command given";
+        QTest::newRow("unknown option")
+            << QStringList{QStringLiteral("query"), QStringLiteral("--bogus"),
+                           QStringLiteral("http://x.test/offer/1.html")}
+            << exit_code::Usage << "" << "Unknown option 'bogus'";
+    }
+    void usageErrorsAndHelp() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, outContains);
+        QFETCH(QString, errorContains);
+        QVERIFY(StartCli());
+        QCOMPARE(m_cli->Run(arguments), exitCode);
+        QVERIFY2(m_cli->Out().contains(outContains), qPrintable(m_cli->Out()));
+        QVERIFY2(m_cli->Error().contains(errorContains), qPrintable(m_cli->Error()));
+        QCOMPARE(m_cli->Out().isEmpty(), outContains.isEmpty());
+        QCOMPARE(m_cli->Error().isEmpty(), errorContains.isEmpty());
+    }
+};
+
+VORLENA_CLI_TEST_MAIN(CliCommandsTest)
+#include "CliCommandsTest.moc"

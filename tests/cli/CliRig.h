@@ -1,0 +1,132 @@
+// The command-line front end run in this process against the companion service and the demo
+// marketplace, with its output caught and its folders thrown away afterwards.
+#pragma once
+
+#include "CompanionService.h"
+#include "DemoMarket.h"
+
+#include "BuildSettings.h"
+#include "cli/CliCommands.h"
+#include "cli/CliPlatform.h"
+#include "cli/Console.h"
+#include "platform/WebProfile.h"
+#include "platform/WebSandbox.h"
+#include "support/Recorders.h"
+#include "support/TestRig.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// The hidden page needs a GUI application, as the program has. The test object and with it
+// every profile go before the application object; the engine may still write into a folder
+// after its profile is gone, so the scratch folder goes last.
+#define VORLENA_CLI_TEST_MAIN(TestObject)                                                        \
+    int main(int argc, char** argv) {                                                          \
+        QTemporaryDir scratch;                                                                 \
+        qputenv("TMPDIR", QFile::encodeName(scratch.path()));                                  \
+        DisableWebSandboxWhenRoot();                                                           \
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                            \
+        QStandardPaths::setTestModeEnabled(true);                                              \
+        QGuiApplication app(argc, argv);                                                       \
+        int result = 0;                                                                        \
+        {                                                                                      \
+            TestObject test;                                                                   \
+            result = QTest::qExec(&test, argc, argv);                                          \
+        }                                                                                      \
+        return result;                                                                         \
+    }
+
+// Local fetches answer at once; the hidden page may take a while to start on a busy machine.
+inline Timing CliTestTiming() {
+    using namespace std::chrono_literals;
+    Timing t;
+    t.shortFetch = 5s;
+    t.normalFetch = 10s;
+    t.handOff = 1s;
+    t.resolve = 30s;
+    return t;
+}
+
+struct CliRig {
+    QTemporaryDir folder;
+    std::unique_ptr<DemoMarket> market;
+    std::unique_ptr<CompanionService> service;
+    std::unique_ptr<TestRig> rig;
+    std::unique_ptr<WebProfile> web;
+    QByteArray out;
+    QByteArray error;
+    QBuffer outBuffer{&out};
+    QBuffer errorBuffer{&error};
+    Console console{outBuffer, errorBuffer, false};
+    RecordingLinkOpener links;
+    bool canOpenFiles = false;
+    QString startError;
+
+    QString Folder(const QString& name) const { return folder.filePath(name); }
+    QString DocumentsFolder() const { return Folder(QStringLiteral("documents")); }
+    QString DatabasePath() const { return Folder(QStringLiteral("reports.sqlite")); }
+
+    // `failHost`: "a" makes every answer of host A an HTTP 503.
+    bool Start(const QString& failHost = QString()) {
+        MarketOptions marketOptions;
+        marketOptions.pagesDir = QStringLiteral(VORLENA_MARKET_PAGES_DIR);
+        marketOptions.domainA.address = QHostAddress::LocalHost;
+        marketOptions.domainB.address = QHostAddress::LocalHost;
+        market = std::make_unique<DemoMarket>(marketOptions);
+        if (!market->Start(&startError))
+            return false;
+
+        ServiceOptions serviceOptions;
+        serviceOptions.dataDir = QStringLiteral(VORLENA_SERVICE_DATA_DIR);
+        serviceOptions.databasePath = DatabasePath();
+        serviceOptions.hostA.address = QHostAddress::LocalHost;
+        serviceOptions.hostB.address = QHostAddress::LocalHost;
+        serviceOptions.loginPageUrl = market->BaseUrlA() + u"/member/signin.htm";
+        serviceOptions.failHost = failHost;
+        service = std::make_unique<CompanionService>(serviceOptions);
+        if (!service->Start(&startError))
+            return false;
+
+        Settings settings = TestSettings(service->BaseUrlA(), service->BaseUrlB());
+        settings.marketDomainA = market->BaseUrlA().mid(7);
+        settings.marketDomainB = market->BaseUrlB().mid(7);
+        settings.securityCheckHost = QString::fromUtf16(build_settings::SecurityCheckHost);
+        settings.offerPageBase = market->BaseUrlA();
+        settings.loginPageUrl = serviceOptions.loginPageUrl;
+        rig = std::make_unique<TestRig>(settings, CliTestTiming());
+        web = std::make_unique<WebProfile>(Folder(QStringLiteral("web")), settings.userAgent,
+                                           rig->http);
+        return true;
+    }
+
+    ~CliRig() {
+        web.reset(); // before the client whose jar it mirrors
+        rig.reset();
+        service.reset();
+        market.reset();
+    }
+
+    // Runs the program's command line, `arguments` after the program name.
+    int Run(const QStringList& arguments) {
+        // Reopened write-only, each buffer starts empty.
+        outBuffer.close();
+        errorBuffer.close();
+        outBuffer.open(QIODevice::WriteOnly);
+        errorBuffer.open(QIODevice::WriteOnly);
+        CliPlatform platform{rig->settings, rig->timing, rig->http, rig->shutdown, *web,
+                             console,       links,       DocumentsFolder(), false, canOpenFiles};
+        return RunCommandLine(QStringList{QStringLiteral("vorlena-lookup")} + arguments, platform);
+    }
+
+    QString Out() const { return QString::fromUtf8(out); }
+    QString Error() const { return QString::fromUtf8(error); }
+
+    QString Offer(const QString& id, bool domainB = false) const {
+        return (domainB ? market->BaseUrlB() : market->BaseUrlA()) + u"/offer/" + id + u".html";
+    }
+};
