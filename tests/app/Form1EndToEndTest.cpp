@@ -5,6 +5,8 @@
 #include "browser/WebRig.h"
 
 #include <QLabel>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QLineEdit>
 #include <QWebEnginePage>
 
@@ -199,6 +201,27 @@ private Q_SLOTS:
         QVERIFY(!BrowserWindowShown());
         QCOMPARE(m_form->Session().BrowserClosed, u"ieok"_qs);
         QVERIFY(m_rig->shutdown.IsRequested());
+    }
+
+    void reportLandsInTheServicesDatabase()
+    {
+        Control<QLineEdit>(u"Text1")->setText(Offer(u"a"_qs, u"628450017301"_qs));
+        QTest::mouseClick(Control(u"Command8"), Qt::LeftButton);
+        QCOMPARE(m_rig->prompts.shown, QStringList{u"提交网址成功！"_qs});
+        QStringList rows;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_qs, u"reader"_qs);
+            db.setDatabaseName(m_state.filePath(u"reports.sqlite"_qs));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(u"SELECT offer_id, lmid, ws, f FROM reports ORDER BY row_id"_qs));
+            while (q.next())
+                rows << QStringList{q.value(0).toString(), q.value(1).toString(),
+                                    q.value(2).toString(), q.value(3).toString()}
+                            .join(u'|');
+        }
+        QSqlDatabase::removeDatabase(u"reader"_qs);
+        QCOMPARE(rows, QStringList{u"628450017301|26616299|s|2"_qs});
     }
 
     void loginButtonStillOpensAfterNoMorePopups()
