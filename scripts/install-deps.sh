@@ -11,6 +11,7 @@ packages=(
   python3-openpyxl
   xvfb xauth x11-utils imagemagick
   fonts-noto-cjk
+  dpkg-dev file
 )
 
 if [ "$(id -u)" -eq 0 ]; then

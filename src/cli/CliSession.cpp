@@ -16,8 +16,7 @@ std::unique_ptr<HandOff> MakeHandOff(SessionFields& session, CliPlatform& platfo
 } // namespace
 
 CliSession::CliSession(CliPlatform& platform, bool browser)
-    : m_platform(platform)
-    , m_hosts(ServiceHosts::Initial(platform.settings))
+    : m_hosts(ServiceHosts::Initial(platform.settings))
     , m_prompts(platform.console)
     , m_browserWindow(browser && platform.canShowWindows)
     , m_handOff(MakeHandOff(m_session, platform, m_browserWindow))

@@ -26,10 +26,8 @@ public:
     void Start();
 
     AppContext& Context() { return m_context; }
-    bool BrowserWindowEnabled() const { return m_browserWindow; }
 
 private:
-    CliPlatform& m_platform;
     SessionFields m_session;
     ServiceHosts m_hosts;
     StderrPrompts m_prompts;

@@ -54,6 +54,9 @@ int main(int argc, char* argv[]) {
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
 
     const std::unique_ptr<QCoreApplication> app = MakeApplication(kind, argc, argv);
+    // Closing the browser window ends a hand-off, never the program.
+    if (kind == ApplicationKind::Desktop)
+        QGuiApplication::setQuitOnLastWindowClosed(false);
     // The window's names, so both programs share the web profile and its logins.
     QCoreApplication::setApplicationName(QStringLiteral("Vorlena"));
     QCoreApplication::setOrganizationName(QStringLiteral("Vorlena"));
@@ -76,8 +79,9 @@ int main(int argc, char* argv[]) {
     int result = 0;
     {
         // Gone before the application object, or the profile's data is not written out.
-        WebProfile web(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
-                           QStringLiteral("/web-profile"),
+        // The window's folder (its main() names it the same way): one login serves both.
+        WebProfile web(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                           QStringLiteral("/web"),
                        settings.userAgent, http);
         CliPlatform platform{settings,
                              timing,

@@ -1,16 +1,22 @@
 #include "CliRig.h"
 
-#include "app/InstallationId.h"
+#include "browser/Form4.h"
+#include "browser/WebRig.h"
+
 #include "batch/XlsxReadBack.h"
 #include "cli/ExitCodes.h"
 #include "platform/CodePage936.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
 namespace {
 
@@ -21,27 +27,36 @@ struct StoredReport {
     QString offerId;
     QString lmid;
     QString f;
-    QString installationId;
 };
 
 QList<StoredReport> StoredReports(const QString& databasePath) {
     QList<StoredReport> reports;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
-                                                    QStringLiteral("cli-test-read"));
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("cli-test-read"));
         db.setDatabaseName(databasePath);
         if (db.open()) {
             QSqlQuery query(db);
-            query.exec(QStringLiteral(
-                "SELECT offer_id, lmid, f, installation_id FROM reports ORDER BY row_id"));
+            query.exec(QStringLiteral("SELECT offer_id, lmid, f FROM reports ORDER BY row_id"));
             while (query.next()) {
                 reports << StoredReport{query.value(0).toString(), query.value(1).toString(),
-                                        query.value(2).toString(), query.value(3).toString()};
+                                        query.value(2).toString()};
             }
         }
     }
     QSqlDatabase::removeDatabase(QStringLiteral("cli-test-read"));
     return reports;
+}
+
+bool CopyFolder(const QString& from, const QString& to) {
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QString target = to + u'/' + QDir(from).relativeFilePath(source);
+        if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::copy(source, target))
+            return false;
+    }
+    return true;
 }
 
 void WriteFile(const QString& path, const QByteArray& bytes) {
@@ -55,6 +70,7 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
 class CliCommandsTest : public QObject {
     Q_OBJECT
 
+    QTemporaryDir m_scratch;
     std::unique_ptr<CliRig> m_cli;
 
     bool StartCli(const QString& failHost = QString()) {
@@ -88,11 +104,10 @@ private Q_SLOTS:
                                << "商品名：无线蓝牙耳机 入耳式降噪运动耳机 超长续航\n"
                                   "商品类目：数码电子==>影音设备==>耳机==>蓝牙耳机\n"
                                << exit_code::Success;
-        QTest::newRow("found on domain B")
-            << "628450017303" << true
-            << "商品名：纯棉印花T恤 女 宽松短袖 夏季新款\n"
-               "商品类目：女装==>T恤==>印花T恤、文化衫\n"
-            << exit_code::Success;
+        QTest::newRow("found on domain B") << "628450017303" << true
+                                           << "商品名：纯棉印花T恤 女 宽松短袖 夏季新款\n"
+                                              "商品类目：女装==>T恤==>印花T恤、文化衫\n"
+                                           << exit_code::Success;
         QTest::newRow("not in the catalogue") << "628450017305" << false
                                               << "商品名：不锈钢保温杯 大容量 316内胆\n"
                                                  "商品类目：没找到该商品类目\n"
@@ -122,7 +137,8 @@ private Q_SLOTS:
                                  << "输入的商品网址有误，请检查！\n";
         QTest::newRow("prompt text") << "请输入网址"
                                      << "输入Vorlena商品网址！\n";
-        QTest::newRow("empty") << "" << "输入的商品网址有误，请检查！\n";
+        QTest::newRow("empty") << ""
+                               << "输入的商品网址有误，请检查！\n";
     }
     void queryInputErrorExitsTwo() {
         QFETCH(QString, address);
@@ -187,8 +203,66 @@ private Q_SLOTS:
             arguments << QStringLiteral("--browser");
         // The hand-off declines at once instead of waiting for a window nobody sees.
         QCOMPARE(m_cli->Run(arguments), exit_code::Negative);
-        QCOMPARE(m_cli->Out(), u"商品名：\n商品类目：没找到该商品类目\n");
+        QCOMPARE(m_cli->Out(), u"商品名：\n商品类目：找CID 错误！\n");
         QCOMPARE(m_cli->Error().contains(u"no desktop"), browser);
+    }
+
+    void newerVersionIsPrintedAndDeclined() {
+        // The service's data with a newer version file.
+        const QString data = m_scratch.filePath(QStringLiteral("data"));
+        QVERIFY(CopyFolder(QStringLiteral(VORLENA_SERVICE_DATA_DIR), data));
+        WriteFile(data + u"/soft/qomra/s_ver.txt", "2.1\r\n");
+        m_cli = std::make_unique<CliRig>();
+        m_cli->serviceDataDir = data;
+        QVERIFY2(m_cli->Start(), qPrintable(m_cli->startError));
+        QCOMPARE(
+            m_cli->Run({QStringLiteral("query"), m_cli->Offer(QStringLiteral("628450017301"))}),
+            exit_code::Success);
+        // The start-up exchange ran before the query; nobody was there to answer its question.
+        QCOMPARE(m_cli->Error(), u"已有最新版本,请下载更新\n");
+        QVERIFY(m_cli->links.opened.isEmpty());
+        QCOMPARE(m_cli->Out().count(u'\n'), 2);
+    }
+
+    void browserWindowLetsTheQueryPassTheCheck() {
+        QVERIFY(StartCli());
+        m_cli->canShowWindows = true;
+        m_cli->rig->timing.handOff = std::chrono::minutes(2); // the user takes their time
+        // The user at the window: passes the check, waits for the offer, saves and closes.
+        bool clicked = false;
+        bool closed = false;
+        QTimer user;
+        user.setInterval(50);
+        connect(&user, &QTimer::timeout, this, [&] {
+            Form4* window = nullptr;
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (widget->objectName() == u"Form4" && widget->isVisible())
+                    window = static_cast<Form4*>(widget);
+            }
+            if (!window || closed || !Downloaded(window) || View(window)->page()->isLoading())
+                return;
+            QWebEnginePage* page = View(window)->page();
+            if (page->title().contains(u"访问验证")) {
+                if (!clicked)
+                    page->runJavaScript(
+                        QStringLiteral("document.getElementById('verify-button').click()"));
+                clicked = true;
+            } else if (clicked && page->url().path().endsWith(kRestricted + u".html")) {
+                closed = true;
+                Button(window, "Command2")->click();
+            }
+        });
+        user.start();
+        const int code = m_cli->Run(
+            {QStringLiteral("query"), QStringLiteral("--browser"), m_cli->Offer(kRestricted)});
+        user.stop();
+        QVERIFY(clicked && closed);
+        QCOMPARE(code, exit_code::Success);
+        QCOMPARE(m_cli->Out(), u"商品名：PPSU婴儿奶瓶 宽口径 带吸管手柄\n"
+                               u"商品类目：母婴用品==>喂养用品==>奶瓶==>PPSU奶瓶\n");
+        // The check passed in the window serves the command line's own fetches too.
+        QCOMPARE(m_cli->Run({QStringLiteral("query"), m_cli->Offer(kRestricted)}),
+                 exit_code::Success);
     }
 
     void reportOutcomeAndExitCode_data() {
@@ -197,14 +271,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("storedKind"); // empty: nothing stored
-        QTest::newRow("accepted, kind 2 by default")
-            << "" << QStringList{} << "提交网址成功！\n" << exit_code::Success << "2";
+        QTest::newRow("accepted, kind 2 by default") << "" << QStringList{} << "提交网址成功！\n"
+                                                     << exit_code::Success << "2";
         QTest::newRow("accepted, kind 1")
             << "" << QStringList{QStringLiteral("--kind"), QStringLiteral("1")}
-            << "提交网址成功！\n" << exit_code::Success << "1";
+            << "提交网址成功！\n"
+            << exit_code::Success << "1";
         QTest::newRow("host A unavailable")
-            << "a" << QStringList{} << "没有提交成功，请再提交网址\n" << exit_code::Negative
-            << "";
+            << "a" << QStringList{} << "没有提交成功，请再提交网址\n"
+            << exit_code::Negative << "";
     }
     void reportOutcomeAndExitCode() {
         QFETCH(QString, failHost);
@@ -225,15 +300,17 @@ private Q_SLOTS:
         QCOMPARE(stored[0].offerId, u"628450017301");
         QCOMPARE(stored[0].lmid, u"26616299");
         QCOMPARE(stored[0].f, storedKind);
-        // The start-up exchange ran first, so the report carries this installation's id.
-        QCOMPARE(stored[0].installationId, InstallationId());
     }
 
     void reportInputErrorExitsTwo_data() {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("message");
-        QTest::newRow("empty") << "" << "输入的商品网址！\n";
-        QTest::newRow("no http") << "ftp://m.test/offer/1.html" << "输入的商品网址错误！\n";
+        QTest::newRow("empty") << ""
+                               << "输入的商品网址！\n";
+        QTest::newRow("no http") << "ftp://m.test/offer/1.html"
+                                 << "输入的商品网址！\n";
+        QTest::newRow("no offer/") << "http://m.test/item/1.html"
+                                   << "输入的商品网址错误！\n";
         QTest::newRow("letters in the id") << "http://m.test/offer/abc.html"
                                            << "输入的商品网址错误！\n";
     }
@@ -345,7 +422,8 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(written).absolutePath(), m_cli->DocumentsFolder());
         QVERIFY2(QFileInfo(written).fileName().startsWith(u"商品类目查询_"), qPrintable(written));
         QVERIFY(QFileInfo::exists(written));
-        QCOMPARE(ReadXlsx(written).values.value(u"B2"_qs), u"数码电子==>影音设备==>耳机==>蓝牙耳机");
+        QCOMPARE(ReadXlsx(written).values.value(u"B2"_qs),
+                 u"数码电子==>影音设备==>耳机==>蓝牙耳机");
     }
 
     void batchOpensTheWorkbookWhereItEndedUp_data() {
@@ -377,10 +455,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("outputName");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("message");
-        QTest::newRow("not a .txt name") << "list.csv" << QByteArray("x") << "" << exit_code::Usage
-                                         << "is not a URL list";
-        QTest::newRow("missing file") << "missing.txt" << QByteArray() << "" << exit_code::Usage
-                                      << "cannot read";
+        QTest::newRow("not a .txt name")
+            << "list.csv" << QByteArray("x") << "" << exit_code::Usage << "is not a URL list";
+        QTest::newRow("missing file")
+            << "missing.txt" << QByteArray() << "" << exit_code::Usage << "cannot read";
         QTest::newRow("output not .xlsx") << "list.txt" << QByteArray("x") << "list.txt"
                                           << exit_code::Usage << "must name an .xlsx file";
         QTest::newRow("no offer address")
@@ -419,16 +497,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("outContains");
         QTest::addColumn<QString>("errorContains");
         QTest::newRow("help") << QStringList{QStringLiteral("--help")} << exit_code::Success
-                              << "Exit codes" << "";
+                              << "Exit codes"
+                              << "";
         QTest::newRow("command help")
-            << QStringList{QStringLiteral("report"), QStringLiteral("--help")}
-            << exit_code::Success << "--kind <1|2>" << "";
+            << QStringList{QStringLiteral("report"), QStringLiteral("--help")} << exit_code::Success
+            << "--kind <1|2>"
+            << "";
         QTest::newRow("no command") << QStringList{} << exit_code::Usage << ""
                                     << "no command given";
         QTest::newRow("unknown option")
             << QStringList{QStringLiteral("query"), QStringLiteral("--bogus"),
                            QStringLiteral("http://x.test/offer/1.html")}
-            << exit_code::Usage << "" << "Unknown option 'bogus'";
+            << exit_code::Usage << ""
+            << "Unknown option 'bogus'";
     }
     void usageErrorsAndHelp() {
         QFETCH(QStringList, arguments);

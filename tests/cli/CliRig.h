@@ -14,31 +14,32 @@
 #include "support/Recorders.h"
 #include "support/TestRig.h"
 
+#include <QApplication>
 #include <QBuffer>
-#include <QGuiApplication>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
-// The hidden page needs a GUI application, as the program has. The test object and with it
+// The hidden page needs a GUI application, the browser window widgets (the program makes
+// the one or the other, and a widget application is both). The test object and with it
 // every profile go before the application object; the engine may still write into a folder
 // after its profile is gone, so the scratch folder goes last.
-#define VORLENA_CLI_TEST_MAIN(TestObject)                                                        \
-    int main(int argc, char** argv) {                                                          \
-        QTemporaryDir scratch;                                                                 \
-        qputenv("TMPDIR", QFile::encodeName(scratch.path()));                                  \
-        DisableWebSandboxWhenRoot();                                                           \
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                            \
-        QStandardPaths::setTestModeEnabled(true);                                              \
-        QGuiApplication app(argc, argv);                                                       \
-        int result = 0;                                                                        \
-        {                                                                                      \
-            TestObject test;                                                                   \
-            result = QTest::qExec(&test, argc, argv);                                          \
-        }                                                                                      \
-        return result;                                                                         \
+#define VORLENA_CLI_TEST_MAIN(TestObject)                                                          \
+    int main(int argc, char** argv) {                                                              \
+        QTemporaryDir scratch;                                                                     \
+        qputenv("TMPDIR", QFile::encodeName(scratch.path()));                                      \
+        DisableWebSandboxWhenRoot();                                                               \
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                                \
+        QStandardPaths::setTestModeEnabled(true);                                                  \
+        QApplication app(argc, argv);                                                              \
+        int result = 0;                                                                            \
+        {                                                                                          \
+            TestObject test;                                                                       \
+            result = QTest::qExec(&test, argc, argv);                                              \
+        }                                                                                          \
+        return result;                                                                             \
     }
 
 // Local fetches answer at once; the hidden page may take a while to start on a busy machine.
@@ -65,7 +66,15 @@ struct CliRig {
     Console console{outBuffer, errorBuffer, false};
     RecordingLinkOpener links;
     bool canOpenFiles = false;
+    bool canShowWindows = false;
+    QString serviceDataDir = QStringLiteral(VORLENA_SERVICE_DATA_DIR);
     QString startError;
+
+    CliRig() {
+        // The engine may still write into the profile after it is gone: the scratch folder
+        // of the test's main removes it at the very end.
+        folder.setAutoRemove(false);
+    }
 
     QString Folder(const QString& name) const { return folder.filePath(name); }
     QString DocumentsFolder() const { return Folder(QStringLiteral("documents")); }
@@ -82,7 +91,7 @@ struct CliRig {
             return false;
 
         ServiceOptions serviceOptions;
-        serviceOptions.dataDir = QStringLiteral(VORLENA_SERVICE_DATA_DIR);
+        serviceOptions.dataDir = serviceDataDir;
         serviceOptions.databasePath = DatabasePath();
         serviceOptions.hostA.address = QHostAddress::LocalHost;
         serviceOptions.hostB.address = QHostAddress::LocalHost;
@@ -118,8 +127,9 @@ struct CliRig {
         errorBuffer.close();
         outBuffer.open(QIODevice::WriteOnly);
         errorBuffer.open(QIODevice::WriteOnly);
-        CliPlatform platform{rig->settings, rig->timing, rig->http, rig->shutdown, *web,
-                             console,       links,       DocumentsFolder(), false, canOpenFiles};
+        CliPlatform platform{rig->settings,  rig->timing, rig->http, rig->shutdown,
+                             *web,           console,     links,     DocumentsFolder(),
+                             canShowWindows, canOpenFiles};
         return RunCommandLine(QStringList{QStringLiteral("vorlena-lookup")} + arguments, platform);
     }
 

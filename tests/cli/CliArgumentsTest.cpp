@@ -1,0 +1,226 @@
+#include "cli/CliArguments.h"
+#include "cli/ApplicationKind.h"
+
+#include <QTest>
+
+Q_DECLARE_METATYPE(CliCommand)
+Q_DECLARE_METATYPE(CliParse::Outcome)
+Q_DECLARE_METATYPE(ApplicationKind)
+
+namespace {
+QStringList Words(const char* line) {
+    QStringList words{QStringLiteral("/usr/bin/vorlena-lookup")};
+    const QString text = QString::fromUtf8(line);
+    if (!text.isEmpty())
+        words += text.split(u' ');
+    return words;
+}
+} // namespace
+
+class CliArgumentsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void commandsAndOptions_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<CliCommand>("command");
+        QTest::addColumn<QString>("argument"); // address or URL list
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<bool>("json");
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<bool>("browser");
+        QTest::newRow("query") << "query http://a.test/offer/1.html" << CliCommand::Query
+                               << "http://a.test/offer/1.html"
+                               << ""
+                               << "" << false << false << false;
+        QTest::newRow("query options before the address")
+            << "query --json --browser http://a.test/offer/1.html" << CliCommand::Query
+            << "http://a.test/offer/1.html"
+            << ""
+            << "" << true << false << true;
+        QTest::newRow("query options after the address")
+            << "query http://a.test/offer/1.html --json" << CliCommand::Query
+            << "http://a.test/offer/1.html"
+            << ""
+            << "" << true << false << false;
+        QTest::newRow("report kind 2 by default")
+            << "report http://a.test/offer/1.html" << CliCommand::Report
+            << "http://a.test/offer/1.html"
+            << "2"
+            << "" << false << false << false;
+        QTest::newRow("report kind 1") << "report --kind 1 http://a.test/offer/1.html --json"
+                                       << CliCommand::Report << "http://a.test/offer/1.html"
+                                       << "1"
+                                       << "" << true << false << false;
+        QTest::newRow("report kind=2") << "report --kind=2 http://a.test/offer/1.html"
+                                       << CliCommand::Report << "http://a.test/offer/1.html"
+                                       << "2"
+                                       << "" << false << false << false;
+        QTest::newRow("batch") << "batch list.txt" << CliCommand::Batch << "list.txt"
+                               << ""
+                               << "" << false << false << false;
+        QTest::newRow("batch with everything")
+            << "batch --output out/r.xlsx --open --browser 网址.txt" << CliCommand::Batch
+            << "网址.txt"
+            << ""
+            << "out/r.xlsx" << false << true << true;
+        QTest::newRow("an address after --") << "query -- -x" << CliCommand::Query << "-x"
+                                             << ""
+                                             << "" << false << false << false;
+    }
+    void commandsAndOptions() {
+        QFETCH(QString, line);
+        QFETCH(CliCommand, command);
+        QFETCH(QString, argument);
+        QFETCH(QString, kind);
+        QFETCH(QString, output);
+        QFETCH(bool, json);
+        QFETCH(bool, open);
+        QFETCH(bool, browser);
+        const CliParse parse = ParseCliArguments(Words(line.toUtf8().constData()));
+        QCOMPARE(parse.outcome, CliParse::Outcome::Run);
+        QVERIFY2(parse.text.isEmpty(), qPrintable(parse.text));
+        const CliInvocation& run = parse.invocation;
+        QCOMPARE(run.command, command);
+        QCOMPARE(command == CliCommand::Batch ? run.urlListFile : run.address, argument);
+        QCOMPARE(run.kind, kind);
+        QCOMPARE(run.outputPath, output);
+        QCOMPARE(run.json, json);
+        QCOMPARE(run.open, open);
+        QCOMPARE(run.browser, browser);
+    }
+
+    void usageErrors_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("nothing") << ""
+                                 << "no command given"
+                                 << "Try 'vorlena-lookup --help'.";
+        QTest::newRow("unknown command") << "lookup x"
+                                         << "unknown command 'lookup'"
+                                         << "Try 'vorlena-lookup --help'.";
+        QTest::newRow("option before the command") << "--json query x"
+                                                   << "Unknown option 'json'"
+                                                   << "Try 'vorlena-lookup --help'.";
+        QTest::newRow("no address") << "query"
+                                    << "query takes one URL, 0 given"
+                                    << "Try 'vorlena-lookup query --help'.";
+        QTest::newRow("two addresses") << "query a b"
+                                       << "query takes one URL, 2 given"
+                                       << "Try 'vorlena-lookup query --help'.";
+        QTest::newRow("option of another command") << "query --kind 1 http://a.test/offer/1.html"
+                                                   << "Unknown option 'kind'"
+                                                   << "Try 'vorlena-lookup query --help'.";
+        QTest::newRow("kind 3") << "report --kind 3 http://a.test/offer/1.html"
+                                << "--kind takes 1 or 2, not '3'"
+                                << "Try 'vorlena-lookup report --help'.";
+        QTest::newRow("kind empty") << "report --kind= http://a.test/offer/1.html"
+                                    << "--kind takes 1 or 2, not ''"
+                                    << "Try 'vorlena-lookup report --help'.";
+        QTest::newRow("kind without value") << "report http://a.test/offer/1.html --kind"
+                                            << "Missing value after '--kind'"
+                                            << "Try 'vorlena-lookup report --help'.";
+        QTest::newRow("json on batch") << "batch --json list.txt"
+                                       << "Unknown option 'json'"
+                                       << "Try 'vorlena-lookup batch --help'.";
+        QTest::newRow("empty output") << "batch --output= list.txt"
+                                      << "--output needs a path"
+                                      << "Try 'vorlena-lookup batch --help'.";
+        QTest::newRow("no list") << "batch --open"
+                                 << "batch takes one FILE, 0 given"
+                                 << "Try 'vorlena-lookup batch --help'.";
+    }
+    void usageErrors() {
+        QFETCH(QString, line);
+        QFETCH(QString, message);
+        QFETCH(QString, hint);
+        const CliParse parse = ParseCliArguments(Words(line.toUtf8().constData()));
+        QCOMPARE(parse.outcome, CliParse::Outcome::UsageError);
+        QVERIFY2(parse.text.startsWith(u"vorlena-lookup: " + message), qPrintable(parse.text));
+        QVERIFY2(parse.text.endsWith(hint + u'\n'), qPrintable(parse.text));
+    }
+
+    void helpOnEveryCommand_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("usage");
+        QTest::addColumn<QStringList>("mentions");
+        QTest::newRow("program") << "--help"
+                                 << "Usage: vorlena-lookup COMMAND"
+                                 << QStringList{u"query"_qs, u"report"_qs, u"batch"_qs,
+                                                u"Exit codes"_qs};
+        QTest::newRow("program, short")
+            << "-h"
+            << "Usage: vorlena-lookup COMMAND" << QStringList{u"query"_qs};
+        QTest::newRow("query") << "query --help"
+                               << "Usage: vorlena-lookup query [options] URL"
+                               << QStringList{u"--json"_qs, u"--browser"_qs, u"Exit codes:"_qs,
+                                              u"  2  "_qs};
+        QTest::newRow("report") << "report -h"
+                                << "Usage: vorlena-lookup report [options] URL"
+                                << QStringList{u"--kind <1|2>"_qs, u"--json"_qs,
+                                               u"提交网址成功！"_qs,
+                                               u"  1  the report was not accepted"_qs};
+        QTest::newRow("batch") << "batch --help"
+                               << "Usage: vorlena-lookup batch [options] FILE"
+                               << QStringList{u"--output <PATH.xlsx>"_qs, u"--open"_qs,
+                                              u"--browser"_qs, u"  0  the workbook was written"_qs};
+        QTest::newRow("help wins over a bad argument count")
+            << "query --help a b"
+            << "Usage: vorlena-lookup query" << QStringList{u"--json"_qs};
+    }
+    void helpOnEveryCommand() {
+        QFETCH(QString, line);
+        QFETCH(QString, usage);
+        QFETCH(QStringList, mentions);
+        const CliParse parse = ParseCliArguments(Words(line.toUtf8().constData()));
+        QCOMPARE(parse.outcome, CliParse::Outcome::Help);
+        QVERIFY2(parse.text.startsWith(usage), qPrintable(parse.text));
+        for (const QString& mention : mentions)
+            QVERIFY2(parse.text.contains(mention), qPrintable(mention + u" in\n" + parse.text));
+        // The usage line names the program, not the path it was started from.
+        QVERIFY(!parse.text.contains(u"/usr/bin"));
+    }
+
+    void version() {
+        const CliParse parse = ParseCliArguments(Words("--version"));
+        QCOMPARE(parse.outcome, CliParse::Outcome::Version);
+        QCOMPARE(parse.text, u"vorlena-lookup 2.0\n");
+    }
+
+    void applicationKind_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("display");
+        QTest::addColumn<ApplicationKind>("kind");
+        QTest::newRow("no arguments") << "" << true << ApplicationKind::Console;
+        QTest::newRow("help") << "query --help" << true << ApplicationKind::Console;
+        QTest::newRow("version") << "-v" << false << ApplicationKind::Console;
+        QTest::newRow("query") << "query http://a.test/offer/1.html" << true
+                               << ApplicationKind::Headless;
+        QTest::newRow("browser on a desktop")
+            << "query --browser u" << true << ApplicationKind::Desktop;
+        QTest::newRow("browser without a display")
+            << "query --browser u" << false << ApplicationKind::Headless;
+        QTest::newRow("open on a desktop")
+            << "batch l.txt --open" << true << ApplicationKind::Display;
+        QTest::newRow("open and browser")
+            << "batch --open --browser l.txt" << true << ApplicationKind::Desktop;
+        QTest::newRow("open without a display")
+            << "batch l.txt --open" << false << ApplicationKind::Headless;
+        QTest::newRow("after --, only arguments")
+            << "query -- --help" << true << ApplicationKind::Headless;
+    }
+    void applicationKind() {
+        QFETCH(QString, line);
+        QFETCH(bool, display);
+        QFETCH(ApplicationKind, kind);
+        QList<QByteArray> words;
+        for (const QString& word : Words(line.toUtf8().constData()).mid(1))
+            words << word.toUtf8();
+        QCOMPARE(ChooseApplicationKind(words, display), kind);
+    }
+};
+
+QTEST_GUILESS_MAIN(CliArgumentsTest)
+#include "CliArgumentsTest.moc"
