@@ -7,6 +7,7 @@
 #include "platform/QtPrompts.h"
 #include "platform/Shutdown.h"
 #include "platform/Timing.h"
+#include "platform/WebProfile.h"
 #include "platform/WebSandbox.h"
 
 #include <QApplication>
@@ -34,8 +35,7 @@ int main(int argc, char* argv[]) {
     QtFileChooser files;
     Platform platform{settings, timing, http, shutdown, prompts, links, files,
                       QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-                      QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-                          u"/web"};
+                      UserWebProfileFolder()};
 
     // A session logout quits without closing the window first.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &shutdown, &Shutdown::Request);

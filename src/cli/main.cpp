@@ -79,10 +79,7 @@ int main(int argc, char* argv[]) {
     int result = 0;
     {
         // Gone before the application object, or the profile's data is not written out.
-        // The window's folder (its main() names it the same way): one login serves both.
-        WebProfile web(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-                           QStringLiteral("/web"),
-                       settings.userAgent, http);
+        WebProfile web(UserWebProfileFolder(), settings.userAgent, http);
         CliPlatform platform{settings,
                              timing,
                              http,

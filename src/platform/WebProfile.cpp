@@ -3,7 +3,13 @@
 #include "platform/CookieBridge.h"
 
 #include <QDir>
+#include <QStandardPaths>
 #include <QWebEngineProfile>
+
+QString UserWebProfileFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + u"/web";
+}
 
 WebProfile::WebProfile(QString folder, QString userAgent, HttpClient& http)
     : m_folder(std::move(folder))
