@@ -12,6 +12,7 @@ packages=(
   xvfb xauth x11-utils imagemagick
   fonts-noto-cjk
   dpkg-dev file
+  clang libclang-rt-14-dev
 )
 
 if [ "$(id -u)" -eq 0 ]; then

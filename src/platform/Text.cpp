@@ -115,10 +115,15 @@ std::optional<char16_t> ParseHex4(QStringView four) {
 
 std::optional<qint64> ParsePlainWholeNumber(QStringView t) {
     const QString s = Trim(t);
-    if (s.isEmpty() || s.size() > 18)
+    // Leading zeros change nothing, so only the digits after them count against the 18
+    // that always fit.
+    qsizetype from = 0;
+    while (from + 1 < s.size() && s[from] == u'0')
+        ++from;
+    if (s.isEmpty() || s.size() - from > 18)
         return std::nullopt;
     qint64 value = 0;
-    for (QChar c : s) {
+    for (QChar c : QStringView(s).sliced(from)) {
         if (!IsAsciiDigit(c))
             return std::nullopt;
         value = value * 10 + (c.unicode() - u'0');

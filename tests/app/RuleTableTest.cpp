@@ -58,6 +58,9 @@ private Q_SLOTS:
         QTest::newRow("not a number dropped") << u"a#x#b#6#"_qs << Entries{{6, u"b"_qs}};
         QTest::newRow("fraction dropped") << u"a#5.0#b#6#"_qs << Entries{{6, u"b"_qs}};
         QTest::newRow("spaces around index") << u"a# 7 #"_qs << Entries{{7, u"a"_qs}};
+        QTest::newRow("index with many leading zeros")
+            << u"a#00000000000000000000000000#b#0000000000000000000000000000000000099#"_qs
+            << Entries{{0, u"a"_qs}, {99, u"b"_qs}};
         QTest::newRow("values kept exactly") << u" \r\n v #8#"_qs << Entries{{8, u" \r\n v "_qs}};
         QTest::newRow("sentinel alone") << u"qomra"_qs << Entries{};
         QTest::newRow("trailing text ignored") << u"a#9#tail"_qs << Entries{{9, u"a"_qs}};

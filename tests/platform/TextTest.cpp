@@ -114,6 +114,9 @@ private Q_SLOTS:
         QTest::newRow("plain") << u"89"_qs << qint64(89);
         QTest::newRow("spaces") << u" 5 "_qs << qint64(5);
         QTest::newRow("leading zeros") << u"007"_qs << qint64(7);
+        QTest::newRow("leading zeros past 18 digits")
+            << u"00000000000000000000000000005"_qs << qint64(5);
+        QTest::newRow("19 digits") << u"1000000000000000000"_qs << qint64(-1);
         QTest::newRow("sign") << u"+5"_qs << qint64(-1);
         QTest::newRow("negative") << u"-1"_qs << qint64(-1);
         QTest::newRow("fraction") << u"5.0"_qs << qint64(-1);
