@@ -10,7 +10,7 @@ namespace {
 
 const QString kProgram = QStringLiteral("vorlena-lookup");
 
-struct CommandSpec {
+struct CommandInfo {
     CliCommand command;
     QString name;
     QString usage;       // what follows the command name in the usage line
@@ -19,8 +19,8 @@ struct CommandSpec {
     QString exitCodes;
 };
 
-const QList<CommandSpec>& Commands() {
-    static const QList<CommandSpec> commands{
+const QList<CommandInfo>& Commands() {
+    static const QList<CommandInfo> commands{
         {CliCommand::Query, QStringLiteral("query"), QStringLiteral("[options] URL"),
          QStringLiteral("Prints the name and category lines of one offer address."),
          QStringLiteral("Looks up the product name and category path of one offer address and\n"
@@ -49,10 +49,10 @@ const QList<CommandSpec>& Commands() {
     return commands;
 }
 
-const CommandSpec* FindCommand(const QString& name) {
-    for (const CommandSpec& spec : Commands()) {
-        if (spec.name == name)
-            return &spec;
+const CommandInfo* FindCommand(const QString& name) {
+    for (const CommandInfo& info : Commands()) {
+        if (info.name == name)
+            return &info;
     }
     return nullptr;
 }
@@ -91,8 +91,8 @@ QString CliOverviewHelp() {
                    u" COMMAND [options] ARGUMENT\n"
                    u"Command-line front end of Vorlena商品类目查询: the window's query, batch and\n"
                    u"report on the same settings.\n\nCommands:\n";
-    for (const CommandSpec& spec : Commands()) {
-        text += u"  " + spec.name.leftJustified(8) + spec.summary + u'\n';
+    for (const CommandInfo& info : Commands()) {
+        text += u"  " + info.name.leftJustified(8) + info.summary + u'\n';
     }
     text += u"\nOptions:\n"
             u"  -h, --help     Shows this help; after a command, that command's help.\n"
@@ -122,12 +122,12 @@ CliParse ParseCliArguments(const QStringList& arguments) {
     const QStringList words = top.positionalArguments();
     if (words.isEmpty())
         return Failure(QStringLiteral("no command given (query, report or batch)."), QString());
-    const CommandSpec* spec = FindCommand(words.first());
-    if (!spec)
+    const CommandInfo* info = FindCommand(words.first());
+    if (!info)
         return Failure(u"unknown command '" + words.first() + u"'.", QString());
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(spec->description);
+    parser.setApplicationDescription(info->description);
     const QCommandLineOption json(QStringLiteral("json"),
                                   QStringLiteral("Prints the result as one JSON object."));
     const QCommandLineOption browser(
@@ -147,7 +147,7 @@ CliParse ParseCliArguments(const QStringList& arguments) {
         QStringLiteral("open"),
         QStringLiteral("Opens the written workbook with the desktop's default application."));
     parser.addOption(HelpOption());
-    switch (spec->command) {
+    switch (info->command) {
     case CliCommand::Query:
         parser.addOptions({json, browser});
         parser.addPositionalArgument(QStringLiteral("URL"), QStringLiteral("The offer address."));
@@ -166,27 +166,27 @@ CliParse ParseCliArguments(const QStringList& arguments) {
     }
 
     if (!parser.parse(QStringList{arguments.value(0)} + words.mid(1)))
-        return Failure(parser.errorText(), spec->name);
+        return Failure(parser.errorText(), info->name);
     if (parser.isSet(QStringLiteral("help"))) {
         return Text(CliParse::Outcome::Help,
-                    HelpText(parser, kProgram + u' ' + spec->name + u' ' + spec->usage,
-                             u"\nExit codes:\n" + spec->exitCodes));
+                    HelpText(parser, kProgram + u' ' + info->name + u' ' + info->usage,
+                             u"\nExit codes:\n" + info->exitCodes));
     }
     const QStringList rest = parser.positionalArguments();
     const QString argumentName =
-        spec->command == CliCommand::Batch ? QStringLiteral("FILE") : QStringLiteral("URL");
+        info->command == CliCommand::Batch ? QStringLiteral("FILE") : QStringLiteral("URL");
     if (rest.size() != 1) {
-        return Failure(spec->name + u" takes one " + argumentName + u", " +
+        return Failure(info->name + u" takes one " + argumentName + u", " +
                            QString::number(rest.size()) + u" given.",
-                       spec->name);
+                       info->name);
     }
 
     CliParse parse;
     parse.outcome = CliParse::Outcome::Run;
     CliInvocation& run = parse.invocation;
-    run.command = spec->command;
+    run.command = info->command;
     run.browser = parser.isSet(browser);
-    switch (spec->command) {
+    switch (info->command) {
     case CliCommand::Query:
         run.address = rest.first();
         run.json = parser.isSet(json);
@@ -196,7 +196,7 @@ CliParse ParseCliArguments(const QStringList& arguments) {
         run.json = parser.isSet(json);
         const QString value = parser.value(kind);
         if (value != u"1" && value != u"2")
-            return Failure(u"--kind takes 1 or 2, not '" + value + u"'.", spec->name);
+            return Failure(u"--kind takes 1 or 2, not '" + value + u"'.", info->name);
         run.kind = ReportKind(value == u"1");
         break;
     }
@@ -206,7 +206,7 @@ CliParse ParseCliArguments(const QStringList& arguments) {
         if (parser.isSet(output)) {
             run.outputPath = parser.value(output);
             if (run.outputPath.isEmpty())
-                return Failure(QStringLiteral("--output needs a path."), spec->name);
+                return Failure(QStringLiteral("--output needs a path."), info->name);
         }
         break;
     }
