@@ -2,6 +2,7 @@
 #include "app/Platform.h"
 #include "app/Settings.h"
 #include "platform/HttpClient.h"
+#include "platform/InterruptWatcher.h"
 #include "platform/QtFileChooser.h"
 #include "platform/QtLinkOpener.h"
 #include "platform/QtPrompts.h"
@@ -29,11 +30,18 @@ int main(int argc, char* argv[]) {
     const Settings settings = BuildSettings();
     const Timing timing;
     Shutdown shutdown;
+    const InterruptWatcher interrupts(shutdown);
     HttpClient http(settings.userAgent, HttpClient::Proxy::System);
     QtPrompts prompts(title);
     QtLinkOpener links;
     QtFileChooser files;
-    Platform platform{settings, timing, http, shutdown, prompts, links, files,
+    Platform platform{settings,
+                      timing,
+                      http,
+                      shutdown,
+                      prompts,
+                      links,
+                      files,
                       QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
                       UserWebProfileFolder()};
 
@@ -41,6 +49,8 @@ int main(int argc, char* argv[]) {
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &shutdown, &Shutdown::Request);
 
     Form1 form(platform);
+    // A termination request closes the window as its close box would.
+    QObject::connect(&shutdown, &Shutdown::requested, &form, &QWidget::close, Qt::QueuedConnection);
     prompts.SetParent(&form);
     files.SetParent(&form);
     form.RunStartupSequence();

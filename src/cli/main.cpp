@@ -7,6 +7,7 @@
 #include "cli/SilentLinkOpener.h"
 #include "cli/Terminal.h"
 #include "platform/HttpClient.h"
+#include "platform/InterruptWatcher.h"
 #include "platform/QtLinkOpener.h"
 #include "platform/Shutdown.h"
 #include "platform/Timing.h"
@@ -71,6 +72,7 @@ int main(int argc, char* argv[]) {
     const Settings settings = BuildSettings();
     const Timing timing;
     Shutdown shutdown;
+    const InterruptWatcher interrupts(shutdown);
     HttpClient http(settings.userAgent, HttpClient::Proxy::System);
     QtLinkOpener desktopLinks;
     SilentLinkOpener noLinks;
