@@ -6,7 +6,7 @@
 #include "browser/BrowserWindow.h"
 #include "browser/Form4.h"
 #include "platform/WebProfile.h"
-#include "platform/WebSandbox.h"
+#include "support/WebTestMain.h"
 #include "support/TestHttpServer.h"
 #include "support/TestRig.h"
 
@@ -23,25 +23,6 @@
 
 #include <functional>
 #include <memory>
-
-// The test object goes before the application object, and with it every profile. The engine
-// still writes into a profile's folder after the profile is gone, so every temporary folder
-// lies in one that is removed only after the application object.
-#define VORLENA_WEB_TEST_MAIN(TestObject)                                                          \
-    int main(int argc, char** argv) {                                                              \
-        QTemporaryDir scratch;                                                                     \
-        qputenv("TMPDIR", QFile::encodeName(scratch.path()));                                      \
-        DisableWebSandboxWhenRoot();                                                               \
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                                \
-        QStandardPaths::setTestModeEnabled(true);                                                  \
-        QApplication app(argc, argv);                                                              \
-        int result = 0;                                                                            \
-        {                                                                                          \
-            TestObject test;                                                                       \
-            result = QTest::qExec(&test, argc, argv);                                              \
-        }                                                                                          \
-        return result;                                                                             \
-    }
 
 struct WebRig : TestRig {
     QTemporaryDir folder;

@@ -525,5 +525,5 @@ private Q_SLOTS:
     }
 };
 
-VORLENA_CLI_TEST_MAIN(CliCommandsTest)
+VORLENA_WEB_TEST_MAIN(CliCommandsTest)
 #include "CliCommandsTest.moc"

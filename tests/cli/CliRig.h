@@ -10,7 +10,7 @@
 #include "cli/CliPlatform.h"
 #include "cli/Console.h"
 #include "platform/WebProfile.h"
-#include "platform/WebSandbox.h"
+#include "support/WebTestMain.h"
 #include "support/Recorders.h"
 #include "support/TestRig.h"
 
@@ -21,26 +21,6 @@
 #include <QTest>
 
 #include <memory>
-
-// The hidden page needs a GUI application, the browser window widgets (the program makes
-// the one or the other, and a widget application is both). The test object and with it
-// every profile go before the application object; the engine may still write into a folder
-// after its profile is gone, so the scratch folder goes last.
-#define VORLENA_CLI_TEST_MAIN(TestObject)                                                          \
-    int main(int argc, char** argv) {                                                              \
-        QTemporaryDir scratch;                                                                     \
-        qputenv("TMPDIR", QFile::encodeName(scratch.path()));                                      \
-        DisableWebSandboxWhenRoot();                                                               \
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                                \
-        QStandardPaths::setTestModeEnabled(true);                                                  \
-        QApplication app(argc, argv);                                                              \
-        int result = 0;                                                                            \
-        {                                                                                          \
-            TestObject test;                                                                       \
-            result = QTest::qExec(&test, argc, argv);                                              \
-        }                                                                                          \
-        return result;                                                                             \
-    }
 
 // Local fetches answer at once; the hidden page may take a while to start on a busy machine.
 inline Timing CliTestTiming() {
