@@ -5,10 +5,14 @@
 #include "browser/WebRig.h"
 
 #include <QLabel>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QLineEdit>
 #include <QWebEnginePage>
+
+#include <algorithm>
 
 namespace {
 Timing EndToEndTiming()
@@ -169,11 +173,17 @@ private Q_SLOTS:
         WhenBrowserWindowLoaded(this, [&](Form4& window) {
             QWebEnginePage* page = View(&window)->page();
             page->runJavaScript(u"document.getElementById('verify-button').click()"_qs);
-            // Back on the offer once the verification cookie is set; then save and exit.
+            // The verification page stands at the offer's own address: wait until the check
+            // is passed (its cookie reached the HTTP client) and the offer has loaded again.
+            const QUrl offer(Offer(u"a"_qs, u"628450017307"_qs));
             auto* poll = new QTimer(&window);
             poll->setInterval(20);
-            connect(poll, &QTimer::timeout, &window, [&verified, poll, page, &window] {
-                if (!page->url().path().startsWith(u"/offer/"_qs) || page->isLoading())
+            connect(poll, &QTimer::timeout, &window, [this, &verified, poll, page, &window, offer] {
+                const auto cookies = m_rig->http.Manager().cookieJar()->cookiesForUrl(offer);
+                const bool passed = std::any_of(cookies.begin(), cookies.end(), [](const auto& c) {
+                    return c.name() == "vl_check";
+                });
+                if (!passed || page->isLoading() || !page->url().path().startsWith(u"/offer/"_qs))
                     return;
                 poll->stop();
                 verified = true;
