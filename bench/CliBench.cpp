@@ -1,0 +1,128 @@
+// One `vorlena-lookup query` from process start to exit, against curl fetching the query's
+// four requests, and the program's peak memory.
+#include "BenchCorpus.h"
+#include "BenchReport.h"
+#include "BenchServerProcess.h"
+#include "app/Settings.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
+
+namespace {
+
+constexpr int kDelayMs = 20;
+constexpr int kLimitSeconds = 60;
+
+// The user's folders point into `home`, so no run reads or leaves a profile elsewhere; no
+// proxy variable can send loopback requests away.
+QProcessEnvironment CleanEnvironment(const QString& home) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY",
+                             "ALL_PROXY", "no_proxy", "NO_PROXY"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(u"HOME"_qs, home);
+    environment.insert(u"XDG_DATA_HOME"_qs, home + u"/data");
+    environment.insert(u"XDG_CONFIG_HOME"_qs, home + u"/config");
+    environment.insert(u"XDG_CACHE_HOME"_qs, home + u"/cache");
+    environment.insert(u"XDG_RUNTIME_DIR"_qs, home + u"/runtime");
+    return environment;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication application(argc, argv);
+    const int rounds = EnvironmentCount("BENCH_ROUNDS", 5);
+    const QString program = QStringLiteral(VORLENA_LOOKUP_PROGRAM);
+    if (!QFile::exists(program)) {
+        std::fprintf(stderr, "no %s: build the vorlena_cli target\n", qPrintable(program));
+        return 1;
+    }
+
+    // The program asks the service host it was built with: the server listens there.
+    const QUrl service(BuildSettings().serviceHostA);
+    BenchServerProcess server(
+        {u"--listen"_qs, service.host() + u':' + QString::number(service.port(80)),
+         u"--delay-ms"_qs, QString::number(kDelayMs), u"--offers"_qs, u"1"_qs, u"--categories"_qs,
+         u"20000"_qs, u"--max-seconds"_qs, QString::number(rounds * 4 * kLimitSeconds + 120)});
+    if (!server.IsReady()) {
+        std::fprintf(stderr, "%s\n", qPrintable(server.Error()));
+        return 1;
+    }
+    const QString offer = server.BaseUrl() + BenchOfferPath(0);
+    QTemporaryDir home;
+    const QProcessEnvironment environment = CleanEnvironment(home.path());
+    const QStringList query = {u"query"_qs, offer};
+
+    QList<double> cli;
+    QList<double> curlQuery;
+    QList<double> curlAll;
+    QString problem;
+    qsizetype programRequests = 0;
+    // Round 0 warms the file cache for both and is not counted.
+    for (int r = 0; r <= rounds; ++r) {
+        server.Clear();
+        const ProcessRun run = RunProcess(program, query, kLimitSeconds, environment);
+        const QList<QByteArray> targets = server.Log();
+        programRequests = targets.size();
+        const QString out = QString::fromUtf8(run.out);
+        if (run.exitCode != 0 || run.crashed || run.timedOut || !out.contains(u"商品类目：") ||
+            out.contains(u"没找到"))
+            problem = u"the query failed (exit " + QString::number(run.exitCode) + u"): " +
+                      out.simplified();
+        // The query's own four: its rule table, the page, the two catalogue files.
+        QStringList all;
+        for (const QByteArray& target : targets)
+            all << server.BaseUrl() + QString::fromUtf8(target);
+        const QStringList four = all.mid(qMax<qsizetype>(0, all.size() - 4));
+        if (four.size() != 4 || !four[0].contains(u"/get_lm2.asp") || four[1] != offer ||
+            !four[2].contains(u"qomra_f1.txt") || !four[3].contains(u"qomra_f2.txt"))
+            problem = u"unexpected requests: " + all.join(u' ');
+        const ProcessRun fetchFour = RunCurl(four, kLimitSeconds);
+        const ProcessRun fetchAll = RunCurl(all, kLimitSeconds);
+        if (fetchFour.exitCode != 0 || fetchAll.exitCode != 0)
+            problem = u"curl failed"_qs;
+        if (r == 0)
+            continue;
+        cli << run.seconds;
+        curlQuery << fetchFour.seconds;
+        curlAll << fetchAll.seconds;
+        Progress(u"query round " + QString::number(r) + u": program " + Milliseconds(run.seconds) +
+                 u", curl (4) " + Milliseconds(fetchFour.seconds) + u", curl (" +
+                 QString::number(all.size()) + u") " + Milliseconds(fetchAll.seconds));
+    }
+
+    // Peak memory in runs of their own, so the wrapper does not weigh on the timed ones.
+    QList<double> peaksMb;
+    for (int r = 0; r < 3; ++r) {
+        const QString report = home.filePath(u"time.txt"_qs);
+        const ProcessRun run = RunProcess(u"/usr/bin/time"_qs,
+                                          QStringList{u"-f"_qs, u"%M"_qs, u"-o"_qs, report} +
+                                              QStringList{program} + query,
+                                          kLimitSeconds, environment);
+        QFile file(report);
+        if (run.exitCode == 0 && file.open(QIODevice::ReadOnly))
+            peaksMb << file.readAll().trimmed().toDouble() / 1024;
+    }
+
+    const double ratio = Median(cli) / Median(curlQuery);
+    const double peak = peaksMb.isEmpty() ? -1 : Median(peaksMb);
+    const bool sound = problem.isEmpty() && peak > 0;
+    PrintResult({u"CLI single query (20 ms), wall"_qs, Milliseconds(Median(cli)), u"≤ 1.5× curl"_qs,
+                 Times(ratio) + u" curl of 4 GETs (" + Milliseconds(Median(curlQuery)) + u")",
+                 sound && ratio <= 1.5,
+                 sound ? u"the program sent " + QString::number(programRequests) +
+                             u" requests (start-up exchange included); against curl of those " +
+                             Times(Median(cli) / Median(curlAll)) + u" (" +
+                             Milliseconds(Median(curlAll)) + u"); " + QString::number(rounds) +
+                             u" rounds"
+                       : problem});
+    PrintResult({u"CLI single query, peak memory"_qs,
+                 peak > 0 ? QString::number(peak, 'f', 1) + u" MB"_qs : u"—"_qs, u"≤ 80 MB"_qs,
+                 u"—"_qs, sound && peak <= 80,
+                 u"Maximum resident set size (/usr/bin/time), median of " +
+                     QString::number(peaksMb.size())});
+    return 0;
+}
