@@ -13,6 +13,7 @@ packages=(
   fonts-noto-cjk
   dpkg-dev file
   clang libclang-rt-14-dev
+  libbenchmark-dev curl time
 )
 
 if [ "$(id -u)" -eq 0 ]; then

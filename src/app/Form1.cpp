@@ -189,6 +189,14 @@ void Form1::LeaveBusyState() {
     m_frame5->hide();
 }
 
+bool Form1::event(QEvent* event) {
+    if (event->type() == QEvent::Paint && !m_painted) {
+        m_painted = true;
+        Q_EMIT firstPainted();
+    }
+    return QWidget::event(event);
+}
+
 void Form1::closeEvent(QCloseEvent* event) {
     Q_EMIT closing();
     // Closing the browser window captures its page and ends a hand-off waiting for it.

@@ -39,9 +39,12 @@ Q_SIGNALS:
     // The window is going away: whatever depends on it (the browser window) closes now,
     // before shutdown is requested.
     void closing();
+    // The window has been drawn for the first time.
+    void firstPainted();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -53,6 +56,7 @@ private:
     void RejectReportAddress(const QString& message);
 
     Platform& m_platform;
+    bool m_painted = false;
     SessionFields m_session;
     ServiceHosts m_hosts;
     // Pages and views go before the profile at exit: members die in reverse order.

@@ -13,7 +13,6 @@
 
 #include <QApplication>
 #include <QStandardPaths>
-#include <QTimer>
 #include <QtGlobal>
 
 int main(int argc, char* argv[]) {
@@ -55,7 +54,9 @@ int main(int argc, char* argv[]) {
     files.SetParent(&form);
     form.RunStartupSequence();
     form.show();
-    // The web engine starts only once the window is up, so the window never waits for it.
-    QTimer::singleShot(0, &form, [&form] { form.StartWebProfile(); });
+    // The web engine starts only once the window has been drawn, so the window never waits
+    // for it (a zero timer after show() would still run before the first paint).
+    QObject::connect(&form, &Form1::firstPainted, &form, &Form1::StartWebProfile,
+                     Qt::QueuedConnection);
     return app.exec();
 }

@@ -5,23 +5,26 @@
 namespace {
 
 // One marker step: skipped when blank, otherwise the text after the marker or nothing.
-QString SkipPast(const QString& w, const QString& marker) {
+// Views, not copies: the text is a whole page and only the field is kept.
+QStringView SkipPast(QStringView w, const QString& marker) {
     if (text::IsBlank(marker))
         return w;
-    if (!text::Contains(w, marker))
+    const qsizetype at = text::Pos(w, marker);
+    if (at == 0)
         return {};
-    return text::After(w, marker);
+    return w.sliced(at - 1 + marker.size());
 }
 
 } // namespace
 
 QString ExtractByMarkers(const QString& text, const QString& first, const QString& second,
                          const QString& end) {
-    QString w = SkipPast(text, first);
+    QStringView w = SkipPast(text, first);
     w = SkipPast(w, second);
-    if (text::IsBlank(end) || !text::Contains(w, end))
+    if (text::IsBlank(end))
         return {};
-    return text::Before(w, end);
+    const qsizetype at = text::Pos(w, end);
+    return at > 0 ? w.first(at - 1).toString() : QString();
 }
 
 QString ExtractBetween(const QString& text, const QString& open, const QString& close) {

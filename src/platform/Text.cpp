@@ -9,8 +9,31 @@ qsizetype Pos(QStringView t, QStringView p) {
         return 0;
     if (p.isEmpty())
         return 1;
-    const qsizetype i = t.indexOf(p, 0, Qt::CaseSensitive);
-    return i < 0 ? 0 : i + 1;
+    if (p.size() > t.size())
+        return 0;
+    // Pages run to megabytes and are searched for signs they mostly lack: look for the
+    // needle's highest unit (rare in markup) with the vectorised character search, then
+    // compare. Should candidates come thick, the general search takes over.
+    qsizetype key = 0;
+    for (qsizetype k = 1; k < p.size(); ++k)
+        if (p[k] > p[key])
+            key = k;
+    const QChar unit = p[key];
+    const qsizetype last = t.size() - p.size();
+    qsizetype candidates = 0;
+    qsizetype from = key;
+    while (true) {
+        const qsizetype at = t.indexOf(unit, from);
+        if (at < 0 || at - key > last)
+            return 0;
+        if (t.sliced(at - key, p.size()) == p)
+            return at - key + 1;
+        from = at + 1;
+        if (++candidates > 64 && candidates * 32 > from) {
+            const qsizetype i = t.indexOf(p, from - key, Qt::CaseSensitive);
+            return i < 0 ? 0 : i + 1;
+        }
+    }
 }
 
 bool Contains(QStringView t, QStringView p) {

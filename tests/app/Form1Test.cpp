@@ -429,6 +429,17 @@ private Q_SLOTS:
         QCOMPARE(shutdownAtClosing, QList<bool>{false});
     }
 
+    void firstPaintIsSignalledOnce() {
+        Form1 form(*m_platform);
+        QSignalSpy painted(&form, &Form1::firstPainted);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTRY_COMPARE(painted.count(), 1);
+        form.update();
+        QTest::qWait(50);
+        QCOMPARE(painted.count(), 1);
+    }
+
     void startupWithBothHostsRefusing() {
         // TestSettings points both service hosts at ports where nothing listens.
         Form1 form(*m_platform);
