@@ -75,7 +75,7 @@ private:
 };
 
 enum class Kind {
-    Form1AsMain,     // main()'s order: the profile from a zero timer after show()
+    Form1AsMain,     // main()'s order: the profile once the first paint is done
     Form1AfterPaint, // the profile only once the window has painted
     Plain,           // a bare widget of the same size
 };
@@ -102,8 +102,9 @@ int Child(int argc, char* argv[], Kind kind, const QString& service, const QStri
         FirstPaint paint(form, platform.webProfileFolder);
         form.RunStartupSequence();
         form.show();
-        if (kind == Kind::Form1AsMain)
-            QTimer::singleShot(0, &form, [&form] { form.StartWebProfile(); });
+        if (kind == Kind::Form1AsMain) // wired as main() wires it
+            QObject::connect(&form, &Form1::firstPainted, &form, &Form1::StartWebProfile,
+                             Qt::QueuedConnection);
         result = app.exec();
         if (kind == Kind::Form1AfterPaint)
             form.StartWebProfile(); // so that both variants end the same way
