@@ -81,8 +81,8 @@ private Q_SLOTS:
     void applicationQuitEndsTheWait() {
         Shutdown shutdown;
         WaitOutcome outcome = WaitOutcome::Done;
-        QTimer::singleShot(0, qApp, [&] {
-            QTimer::singleShot(20, qApp, [] { QCoreApplication::quit(); });
+        QTimer::singleShot(0, QCoreApplication::instance(), [&] {
+            QTimer::singleShot(20, QCoreApplication::instance(), [] { QCoreApplication::quit(); });
             Wait wait(shutdown);
             outcome = wait.Until([] { return false; }, QDeadlineTimer(10min));
         });
