@@ -89,7 +89,11 @@ Form1::Form1(Platform& platform, QWidget* parent)
     , m_handOff(m_session, m_browserWindow, platform.shutdown, platform.timing)
     , m_context{FetchContext{platform.settings, platform.timing, platform.http, platform.shutdown,
                              m_handOff},
-                m_session, m_hosts, platform.prompts, platform.links, m_resolver} {
+                m_session,
+                m_hosts,
+                platform.prompts,
+                platform.links,
+                m_resolver} {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Vorlena商品类目查询"));
     resize(Pixels(11595), Pixels(3810));
@@ -127,11 +131,11 @@ void Form1::BuildControls() {
 
     QFrame* frame1 = MakeFrame(frame3, QStringLiteral("Frame1"), 120, 720, 8535, 1935);
     const auto selectable = Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard;
-    m_label2 =
-        MakeLabel(frame1, QStringLiteral("Label2"), QStringLiteral("商品名称："), 360, 360, 8055, 375);
+    m_label2 = MakeLabel(frame1, QStringLiteral("Label2"), QStringLiteral("商品名称："), 360, 360,
+                         8055, 375);
     m_label2->setTextInteractionFlags(selectable);
-    m_label3 =
-        MakeLabel(frame1, QStringLiteral("Label3"), QStringLiteral("商品类目："), 360, 960, 8055, 615);
+    m_label3 = MakeLabel(frame1, QStringLiteral("Label3"), QStringLiteral("商品类目："), 360, 960,
+                         8055, 615);
     m_label3->setTextInteractionFlags(selectable);
     // Made after the result lines so that it lies over them.
     m_frame5 = MakeFrame(frame1, QStringLiteral("Frame5"), 1440, 360, 5535, 975);
@@ -277,4 +281,6 @@ void Form1::RejectReportAddress(const QString& message) {
     m_text1->setFocus();
 }
 
-void Form1::OnCommand4Click() { m_browserWindow.ShowBrowserWindow(); }
+void Form1::OnCommand4Click() {
+    m_browserWindow.ShowBrowserWindow();
+}

@@ -17,6 +17,6 @@ struct Platform {
     Prompts& prompts;
     LinkOpener& links;
     FileChooser& files;
-    QString documentsFolder; // where workbooks are written
+    QString documentsFolder;  // where workbooks are written
     QString webProfileFolder; // the browser's persistent profile: cookies, cache
 };

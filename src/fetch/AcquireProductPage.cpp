@@ -3,9 +3,8 @@
 #include "fetch/FetchPage.h"
 #include "platform/Text.h"
 
-QString AcquireProductPage(const FetchContext& context, Resolver& resolver,
-                           const QString& address, const QString& marker, SecondFetch second)
-{
+QString AcquireProductPage(const FetchContext& context, Resolver& resolver, const QString& address,
+                           const QString& marker, SecondFetch second) {
     QString page = FetchPageOr(context, address, 1, QString());
     const bool handOff = !text::Contains(page, marker);
     if (handOff) {

@@ -50,8 +50,7 @@ bool ClientAccepts(const QUrl& url) {
 
 // A connection that broke (refused, reset mid-body, too many redirects) yields no page; an
 // HTTP error status still comes with the server's page.
-bool TransportFailed(const QNetworkReply* reply)
-{
+bool TransportFailed(const QNetworkReply* reply) {
     const QNetworkReply::NetworkError e = reply->error();
     return e != QNetworkReply::NoError && e < QNetworkReply::ContentAccessDenied;
 }

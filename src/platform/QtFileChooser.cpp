@@ -9,9 +9,8 @@ QString QtFileChooser::ChooseOpenFile(const QString& filterDescription, const QS
     // Qt reads the patterns from the parentheses; a description that already shows them is
     // the whole filter.
     const QString shown = u'(' + pattern + u')';
-    const QString filter = filterDescription.endsWith(shown)
-                               ? filterDescription
-                               : filterDescription + u' ' + shown;
+    const QString filter =
+        filterDescription.endsWith(shown) ? filterDescription : filterDescription + u' ' + shown;
     const QString chosen = QFileDialog::getOpenFileName(m_parent, QString(), m_fileName, filter);
     if (!chosen.isEmpty())
         m_fileName = chosen;

@@ -6,8 +6,7 @@
 #include <QStandardPaths>
 #include <QWebEngineProfile>
 
-QString UserWebProfileFolder()
-{
+QString UserWebProfileFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + u"/web";
 }
 

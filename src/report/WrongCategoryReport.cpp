@@ -11,13 +11,11 @@
 
 namespace {
 
-QString QueryValue(const QString& value)
-{
+QString QueryValue(const QString& value) {
     return QString::fromLatin1(QUrl::toPercentEncoding(value));
 }
 
-QString ExtractReportedCategoryId(const RuleTable& table, const QString& page)
-{
+QString ExtractReportedCategoryId(const RuleTable& table, const QString& page) {
     QString lmid = ExtractByMarkers(page, table[5], table[6], table[7]);
     if (StripControlAndQuotes(lmid).isEmpty())
         lmid = ExtractByMarkers(page, table[11], table[12], table[13]);
@@ -26,39 +24,34 @@ QString ExtractReportedCategoryId(const RuleTable& table, const QString& page)
 
 } // namespace
 
-QString ChooseReportAddress(const QString& text1, const QString& text2)
-{
+QString ChooseReportAddress(const QString& text1, const QString& text2) {
     return text::Contains(text1, u"输入查询有误的网址") ? text2 : text1;
 }
 
-std::optional<QString> CheckReportAddress(const QString& address)
-{
+std::optional<QString> CheckReportAddress(const QString& address) {
     if (text::Mid(address, 2, 3) != u"ttp")
         return QStringLiteral("输入的商品网址！");
     return std::nullopt;
 }
 
-std::optional<QString> CheckReportOfferId(const QString& address)
-{
+std::optional<QString> CheckReportOfferId(const QString& address) {
     const OfferId id = OfferIdFromUrl(address);
     if (id.isNumberZero || !IsNumericText(id.text))
         return QStringLiteral("输入的商品网址错误！");
     return std::nullopt;
 }
 
-QString ReportKind(bool noCategorySelected)
-{
+QString ReportKind(bool noCategorySelected) {
     return noCategorySelected ? QStringLiteral("1") : QStringLiteral("2");
 }
 
 ReportOutcome RunWrongCategoryReport(const AppContext& context, const QString& address,
-                                     const QString& kind)
-{
+                                     const QString& kind) {
     ReportOutcome outcome;
     outcome.offerId = OfferIdFromUrl(address).text;
     const RuleTable table = FetchRuleTable(context, 1243221, 1243221);
-    const QString page = AcquireProductPage(context.fetch, context.resolver, address, table[5],
-                                            SecondFetch::Always);
+    const QString page =
+        AcquireProductPage(context.fetch, context.resolver, address, table[5], SecondFetch::Always);
     outcome.lmid = ExtractReportedCategoryId(table, page);
 
     // Query values are encoded, so nothing from the page can add parameters of its own.

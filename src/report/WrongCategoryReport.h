@@ -21,7 +21,7 @@ QString ReportKind(bool noCategorySelected);
 
 struct ReportOutcome {
     bool accepted = false; // the service's answer said "提交成功"
-    QString message; // what the window shows
+    QString message;       // what the window shows
     QString offerId;
     QString lmid; // the category identifier found on the page now, trimmed
 };

@@ -6,10 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -29,20 +29,14 @@ class Form1CommandsTest : public QObject {
     std::unique_ptr<Platform> m_platform;
     std::unique_ptr<Form1> m_form;
 
-    template <typename W = QWidget> W* Control(const char16_t* name)
-    {
+    template <typename W = QWidget> W* Control(const char16_t* name) {
         return m_form->findChild<W*>(QString::fromUtf16(name));
     }
-    QString Offer(const QString& id) const
-    {
+    QString Offer(const QString& id) const {
         return m_market->BaseUrl() + u"/market-a.vorlena.test/offer/" + id + u".html";
     }
-    void Type(const char16_t* box, const QString& text)
-    {
-        Control<QLineEdit>(box)->setText(text);
-    }
-    void VerifyIdle()
-    {
+    void Type(const char16_t* box, const QString& text) { Control<QLineEdit>(box)->setText(text); }
+    void VerifyIdle() {
         QVERIFY(Control(u"Command7")->isEnabled());
         QVERIFY(Control(u"Command2")->isEnabled());
         QVERIFY(Control(u"Command8")->isEnabled());
@@ -50,16 +44,16 @@ class Form1CommandsTest : public QObject {
     }
 
 private Q_SLOTS:
-    void init()
-    {
+    void init() {
         m_service = new TestHttpServer(this);
         m_market = new TestHttpServer(this);
         QVERIFY(m_service->Listen() && m_market->Listen());
         m_service->Route("/soft/qomra/get_lm2.asp", TestResponse::Ok(kRuleTable));
         m_service->Route(kReportPath, TestResponse::Ok(EncodeCodePage936(u"提交成功"_qs)));
-        m_market->Route("/market-a.vorlena.test/offer/123.html",
-                        TestResponse::Ok(EncodeCodePage936(
-                            u"<meta offer>{\"cid\":424242,\"subject\":\"\\u8fde\\u8863\\u88d9\"}"_qs)));
+        m_market->Route(
+            "/market-a.vorlena.test/offer/123.html",
+            TestResponse::Ok(EncodeCodePage936(
+                u"<meta offer>{\"cid\":424242,\"subject\":\"\\u8fde\\u8863\\u88d9\"}"_qs)));
         m_rig = std::make_unique<TestRig>(TestSettings(m_service->BaseUrl()));
         m_platform = std::make_unique<Platform>(m_rig->AsPlatform());
         m_form = std::make_unique<Form1>(*m_platform);
@@ -67,8 +61,7 @@ private Q_SLOTS:
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     }
-    void cleanup()
-    {
+    void cleanup() {
         m_form.reset();
         m_platform.reset();
         m_rig.reset();
@@ -76,15 +69,14 @@ private Q_SLOTS:
         delete m_market;
     }
 
-    void queryInputMessages_data()
-    {
+    void queryInputMessages_data() {
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("message");
         QTest::newRow("prompt") << u"输入Vorlena商品网址"_qs << u"输入的商品网址有误，请检查！"_qs;
-        QTest::newRow("please enter") << u"请输入 http://x/offer/1.html"_qs << u"输入Vorlena商品网址！"_qs;
+        QTest::newRow("please enter")
+            << u"请输入 http://x/offer/1.html"_qs << u"输入Vorlena商品网址！"_qs;
     }
-    void queryInputMessages()
-    {
+    void queryInputMessages() {
         QFETCH(QString, box);
         QFETCH(QString, message);
         Type(u"Text2", box);
@@ -97,8 +89,7 @@ private Q_SLOTS:
         VerifyIdle();
     }
 
-    void queryWritesBothLinesAndLeavesTheBusyState()
-    {
+    void queryWritesBothLinesAndLeavesTheBusyState() {
         Type(u"Text2", Offer(u"123"_qs));
         QStringList busyTexts;
         m_service->Route("/soft/qomra/get_lm2.asp", [&] {
@@ -121,8 +112,7 @@ private Q_SLOTS:
         VerifyIdle();
     }
 
-    void queryWithNoServiceStillEnds()
-    {
+    void queryWithNoServiceStillEnds() {
         m_service->Close();
         Type(u"Text2", Offer(u"123"_qs));
         QTest::mouseClick(Control(u"Command7"), Qt::LeftButton);
@@ -130,8 +120,7 @@ private Q_SLOTS:
         VerifyIdle();
     }
 
-    void reportFallsBackToTheQueriedAddress()
-    {
+    void reportFallsBackToTheQueriedAddress() {
         Type(u"Text2", Offer(u"123"_qs));
         QTest::mouseClick(Control(u"Command8"), Qt::LeftButton);
         QCOMPARE(m_rig->prompts.shown, QStringList{u"提交网址成功！"_qs});
@@ -141,8 +130,7 @@ private Q_SLOTS:
         VerifyIdle();
     }
 
-    void reportKindFromOption1()
-    {
+    void reportKindFromOption1() {
         Control<QRadioButton>(u"Option1")->click();
         Type(u"Text1", Offer(u"123"_qs));
         QTest::mouseClick(Control(u"Command8"), Qt::LeftButton);
@@ -150,8 +138,7 @@ private Q_SLOTS:
         QCOMPARE(Control<QLineEdit>(u"Text1")->text(), Offer(u"123"_qs)); // kept after a report
     }
 
-    void batchWithAnUpperCaseExtensionEndsSilently()
-    {
+    void batchWithAnUpperCaseExtensionEndsSilently() {
         QTemporaryDir dir;
         const QString path = dir.filePath(u"list.TXT"_qs);
         QFile file(path);
@@ -161,7 +148,8 @@ private Q_SLOTS:
         m_rig->files.next = {path};
         bool everBusy = false;
         QTimer probe;
-        connect(&probe, &QTimer::timeout, this, [&] { everBusy |= !Control(u"Command7")->isEnabled(); });
+        connect(&probe, &QTimer::timeout, this,
+                [&] { everBusy |= !Control(u"Command7")->isEnabled(); });
         probe.start(0);
         QTest::mouseClick(Control(u"Command2"), Qt::LeftButton);
         QVERIFY(!everBusy);
@@ -170,8 +158,7 @@ private Q_SLOTS:
         VerifyIdle();
     }
 
-    void batchWritesAWorkbookAndShowsProgress()
-    {
+    void batchWritesAWorkbookAndShowsProgress() {
         QTemporaryDir dir;
         const QString path = dir.filePath(u"list.txt"_qs);
         QFile file(path);
@@ -196,21 +183,22 @@ private Q_SLOTS:
         QVERIFY(workbook.startsWith(m_rig->documents.path()));
         QVERIFY(workbook.endsWith(u".xlsx"_qs));
         QVERIFY(QFileInfo(workbook).size() > 0);
-        QVERIFY(m_service->RequestsFor("/soft/qomra/get_lm2.asp").value(0).query.endsWith("&t=1993221"));
+        QVERIFY(m_service->RequestsFor("/soft/qomra/get_lm2.asp")
+                    .value(0)
+                    .query.endsWith("&t=1993221"));
         VerifyIdle();
     }
 
-    void reportInputErrors_data()
-    {
+    void reportInputErrors_data() {
         QTest::addColumn<QString>("text1");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("enteredBusy");
-        QTest::newRow("empty Text1 does not fall back") << QString() << u"输入的商品网址！"_qs << false;
-        QTest::newRow("letters in the id") << u"http://m.test/offer/abc.html"_qs
-                                           << u"输入的商品网址错误！"_qs << true;
+        QTest::newRow("empty Text1 does not fall back")
+            << QString() << u"输入的商品网址！"_qs << false;
+        QTest::newRow("letters in the id")
+            << u"http://m.test/offer/abc.html"_qs << u"输入的商品网址错误！"_qs << true;
     }
-    void reportInputErrors()
-    {
+    void reportInputErrors() {
         QFETCH(QString, text1);
         QFETCH(QString, message);
         QFETCH(bool, enteredBusy);

@@ -5,18 +5,17 @@
 #include "browser/WebRig.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QLineEdit>
 #include <QWebEnginePage>
 
 #include <algorithm>
 
 namespace {
-Timing EndToEndTiming()
-{
+Timing EndToEndTiming() {
     using namespace std::chrono_literals;
     Timing t;
     t.shortFetch = 5s;
@@ -26,8 +25,7 @@ Timing EndToEndTiming()
     return t;
 }
 
-Form4* BrowserWindowShown()
-{
+Form4* BrowserWindowShown() {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* form4 = qobject_cast<Form4*>(w); form4 && form4->isVisible())
             return form4;
@@ -35,8 +33,7 @@ Form4* BrowserWindowShown()
 }
 
 // Acts as the user once the browser window has loaded: `act` runs inside the command's wait.
-void WhenBrowserWindowLoaded(QObject* context, std::function<void(Form4&)> act)
-{
+void WhenBrowserWindowLoaded(QObject* context, std::function<void(Form4&)> act) {
     auto* poll = new QTimer(context);
     poll->setInterval(20);
     QObject::connect(poll, &QTimer::timeout, context, [poll, act] {
@@ -63,25 +60,21 @@ class Form1EndToEndTest : public QObject {
     std::unique_ptr<Platform> m_platform;
     std::unique_ptr<Form1> m_form;
 
-    template <typename W = QWidget> W* Control(const char16_t* name)
-    {
+    template <typename W = QWidget> W* Control(const char16_t* name) {
         return m_form->findChild<W*>(QString::fromUtf16(name));
     }
-    QString Offer(const QString& domain, const QString& id) const
-    {
+    QString Offer(const QString& domain, const QString& id) const {
         return (domain == u"b" ? m_market->BaseUrlB() : m_market->BaseUrlA()) + u"/offer/" + id +
                u".html";
     }
-    void Query(const QString& address)
-    {
+    void Query(const QString& address) {
         Control<QLineEdit>(u"Text2")->setText(address);
         QTest::mouseClick(Control(u"Command7"), Qt::LeftButton);
     }
     QString Label(const char16_t* name) { return Control<QLabel>(name)->text(); }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
+    void initTestCase() {
         MarketOptions market;
         market.pagesDir = QStringLiteral(VORLENA_MARKET_PAGES_DIR);
         market.domainA.address = QHostAddress::LocalHost;
@@ -98,8 +91,7 @@ private Q_SLOTS:
         m_service = std::make_unique<CompanionService>(service);
         QVERIFY2(m_service->Start(&error), qPrintable(error));
     }
-    void init()
-    {
+    void init() {
         Settings settings = TestSettings(m_service->BaseUrlA(), m_service->BaseUrlB());
         settings.marketDomainA = m_market->BaseUrlA().mid(7);
         settings.marketDomainB = m_market->BaseUrlB().mid(7);
@@ -112,20 +104,17 @@ private Q_SLOTS:
         m_form->show();
         m_form->StartWebProfile();
     }
-    void cleanup()
-    {
+    void cleanup() {
         m_form.reset();
         m_platform.reset();
         m_rig.reset();
     }
-    void cleanupTestCase()
-    {
+    void cleanupTestCase() {
         m_service.reset();
         m_market.reset();
     }
 
-    void openOffers_data()
-    {
+    void openOffers_data() {
         QTest::addColumn<QString>("domain");
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("label2");
@@ -133,21 +122,20 @@ private Q_SLOTS:
         QTest::newRow("found") << u"a"_qs << u"628450017301"_qs
                                << u"商品名：无线蓝牙耳机 入耳式降噪运动耳机 超长续航"_qs
                                << u"商品类目：数码电子==>影音设备==>耳机==>蓝牙耳机"_qs;
-        QTest::newRow("second triple") << u"a"_qs << u"628450017302"_qs
-                                       << u"商品名：纯棉四件套 全棉床单被套 1.8m床"_qs
-                                       << u"商品类目：家纺布艺==>床上用品==>四件套==>纯棉四件套"_qs;
-        QTest::newRow("unknown identifier") << u"a"_qs << u"628450017305"_qs
-                                            << u"商品名：不锈钢保温杯 大容量 316内胆"_qs
-                                            << u"商品类目：没找到该商品类目"_qs;
-        QTest::newRow("non-numeric identifier") << u"a"_qs << u"628450017306"_qs
-                                                << u"商品名：混批小商品 地摊货源 一件代发"_qs
-                                                << u"商品类目：找CID 错误！"_qs;
-        QTest::newRow("script redirect") << u"b"_qs << u"628450017308"_qs
-                                         << u"商品名：USB-C 快充数据线 1m 尼龙编织"_qs
-                                         << u"商品类目：数码电子==>手机配件==>数据线"_qs;
+        QTest::newRow("second triple")
+            << u"a"_qs << u"628450017302"_qs << u"商品名：纯棉四件套 全棉床单被套 1.8m床"_qs
+            << u"商品类目：家纺布艺==>床上用品==>四件套==>纯棉四件套"_qs;
+        QTest::newRow("unknown identifier")
+            << u"a"_qs << u"628450017305"_qs << u"商品名：不锈钢保温杯 大容量 316内胆"_qs
+            << u"商品类目：没找到该商品类目"_qs;
+        QTest::newRow("non-numeric identifier")
+            << u"a"_qs << u"628450017306"_qs << u"商品名：混批小商品 地摊货源 一件代发"_qs
+            << u"商品类目：找CID 错误！"_qs;
+        QTest::newRow("script redirect")
+            << u"b"_qs << u"628450017308"_qs << u"商品名：USB-C 快充数据线 1m 尼龙编织"_qs
+            << u"商品类目：数码电子==>手机配件==>数据线"_qs;
     }
-    void openOffers()
-    {
+    void openOffers() {
         QFETCH(QString, domain);
         QFETCH(QString, id);
         QFETCH(QString, label2);
@@ -167,8 +155,7 @@ private Q_SLOTS:
         QVERIFY(!Control(u"Frame5")->isVisible());
     }
 
-    void restrictedOfferIsPassedInTheBrowserWindow()
-    {
+    void restrictedOfferIsPassedInTheBrowserWindow() {
         bool verified = false;
         WhenBrowserWindowLoaded(this, [&](Form4& window) {
             QWebEnginePage* page = View(&window)->page();
@@ -201,8 +188,7 @@ private Q_SLOTS:
         QVERIFY(Control(u"Command7")->isEnabled());
     }
 
-    void closingTheMainWindowEndsAWaitingHandOff()
-    {
+    void closingTheMainWindowEndsAWaitingHandOff() {
         WhenBrowserWindowLoaded(this, [this](Form4&) { m_form->close(); });
         QElapsedTimer clock;
         clock.start();
@@ -213,8 +199,7 @@ private Q_SLOTS:
         QVERIFY(m_rig->shutdown.IsRequested());
     }
 
-    void reportLandsInTheServicesDatabase()
-    {
+    void reportLandsInTheServicesDatabase() {
         Control<QLineEdit>(u"Text1")->setText(Offer(u"a"_qs, u"628450017301"_qs));
         QTest::mouseClick(Control(u"Command8"), Qt::LeftButton);
         QCOMPARE(m_rig->prompts.shown, QStringList{u"提交网址成功！"_qs});
@@ -234,8 +219,7 @@ private Q_SLOTS:
         QCOMPARE(rows, QStringList{u"628450017301|26616299|s|2"_qs});
     }
 
-    void loginButtonStillOpensAfterNoMorePopups()
-    {
+    void loginButtonStillOpensAfterNoMorePopups() {
         QTest::mouseClick(Control(u"Command4"), Qt::LeftButton);
         QVERIFY(Eventually([] { return Downloaded(BrowserWindowShown()); }));
         Form4* window = BrowserWindowShown();

@@ -6,9 +6,9 @@
 #include "browser/BrowserWindow.h"
 #include "browser/Form4.h"
 #include "platform/WebProfile.h"
-#include "support/WebTestMain.h"
 #include "support/TestHttpServer.h"
 #include "support/TestRig.h"
+#include "support/WebTestMain.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -10,9 +10,9 @@
 #include "cli/CliPlatform.h"
 #include "cli/Console.h"
 #include "platform/WebProfile.h"
-#include "support/WebTestMain.h"
 #include "support/Recorders.h"
 #include "support/TestRig.h"
+#include "support/WebTestMain.h"
 
 #include <QApplication>
 #include <QBuffer>

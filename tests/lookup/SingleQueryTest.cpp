@@ -1,5 +1,5 @@
-#include "CatalogueEncoder.h"
 #include "lookup/SingleQuery.h"
+#include "CatalogueEncoder.h"
 #include "platform/CodePage936.h"
 #include "support/TestHttpServer.h"
 #include "support/TestRig.h"
@@ -12,10 +12,9 @@ namespace {
 const QByteArray kRuleTable = EncodeCodePage936(
     u"qomra#0#<meta offer#5#\"cid\":#6#,#7#catid=#11#'#12#'#13#\"subject\":\"#8##9#\"#10#"_qs);
 
-QByteArray Page(const QString& idPart, const QString& name)
-{
-    return EncodeCodePage936(u"<html><meta offer><script>var d={" + idPart +
-                             u",\"subject\":\"" + name + u"\"};</script></html>");
+QByteArray Page(const QString& idPart, const QString& name) {
+    return EncodeCodePage936(u"<html><meta offer><script>var d={" + idPart + u",\"subject\":\"" +
+                             name + u"\"};</script></html>");
 }
 
 } // namespace
@@ -27,24 +26,20 @@ class SingleQueryTest : public QObject {
     TestHttpServer* m_market = nullptr;
     std::unique_ptr<AppRig> m_app;
 
-    QString Offer(const QString& id) const
-    {
+    QString Offer(const QString& id) const {
         return m_market->BaseUrl() + u"/market-a.vorlena.test/offer/" + id + u".html";
     }
-    void ServeOffer(const QString& id, QByteArray page)
-    {
+    void ServeOffer(const QString& id, QByteArray page) {
         m_market->Route(u"/market-a.vorlena.test/offer/%1.html"_qs.arg(id).toUtf8(),
                         TestResponse::Ok(std::move(page)));
     }
-    int CatalogueRequests() const
-    {
+    int CatalogueRequests() const {
         return int(m_service->RequestsFor("/soft/qomra/qomra_f1.txt").size() +
                    m_service->RequestsFor("/soft/qomra/qomra_f2.txt").size());
     }
 
 private Q_SLOTS:
-    void init()
-    {
+    void init() {
         m_service = new TestHttpServer(this);
         m_market = new TestHttpServer(this);
         QVERIFY(m_service->Listen());
@@ -62,59 +57,60 @@ private Q_SLOTS:
         // Host B is down: a closed port.
         m_app = std::make_unique<AppRig>(m_service->BaseUrl(), u"http://127.0.0.1:9"_qs);
     }
-    void cleanup()
-    {
+    void cleanup() {
         m_app.reset();
         delete m_service;
         delete m_market;
     }
 
-    void inputChecks_data()
-    {
+    void inputChecks_data() {
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("message"); // empty: passes
-        QTest::newRow("prompt untouched") << u"输入Vorlena商品网址"_qs << u"输入的商品网址有误，请检查！"_qs;
+        QTest::newRow("prompt untouched")
+            << u"输入Vorlena商品网址"_qs << u"输入的商品网址有误，请检查！"_qs;
         QTest::newRow("empty") << QString() << u"输入的商品网址有误，请检查！"_qs;
-        QTest::newRow("please enter wins") << u"http://x/offer/1.html 请输入"_qs << u"输入Vorlena商品网址！"_qs;
+        QTest::newRow("please enter wins")
+            << u"http://x/offer/1.html 请输入"_qs << u"输入Vorlena商品网址！"_qs;
         QTest::newRow("http") << u"http://x/offer/1.html"_qs << QString();
         QTest::newRow("Https") << u"Https://x"_qs << QString();
         QTest::newRow("any first letter") << u"xttp"_qs << QString();
         QTest::newRow("too short") << u"http"_qs.left(3) << u"输入的商品网址有误，请检查！"_qs;
         QTest::newRow("leading space") << u" http://x"_qs << u"输入的商品网址有误，请检查！"_qs;
     }
-    void inputChecks()
-    {
+    void inputChecks() {
         QFETCH(QString, box);
         QFETCH(QString, message);
         QCOMPARE(CheckSingleQueryInput(box).value_or(QString()), message);
     }
 
-    void results_data()
-    {
+    void results_data() {
         QTest::addColumn<QString>("idPart");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("nameLine");
         QTest::addColumn<QString>("categoryLine");
         QTest::addColumn<int>("catalogueRequests");
-        QTest::newRow("first triple") << u"\"cid\":1031910"_qs << u"夏季连衣裙"_qs << u"商品名：夏季连衣裙"_qs
-                                      << u"商品类目：女装==>连衣裙"_qs << 2;
-        QTest::newRow("second triple only") << u"catid='50012'"_qs << u"贴膜"_qs << u"商品名：贴膜"_qs
-                                            << u"商品类目：数码==>手机、配件==>贴膜"_qs << 2;
+        QTest::newRow("first triple")
+            << u"\"cid\":1031910"_qs << u"夏季连衣裙"_qs << u"商品名：夏季连衣裙"_qs
+            << u"商品类目：女装==>连衣裙"_qs << 2;
+        QTest::newRow("second triple only")
+            << u"catid='50012'"_qs << u"贴膜"_qs << u"商品名：贴膜"_qs
+            << u"商品类目：数码==>手机、配件==>贴膜"_qs << 2;
         QTest::newRow("unknown identifier") << u"\"cid\":424242"_qs << u"x"_qs << u"商品名：x"_qs
                                             << u"商品类目：没找到该商品类目"_qs << 2;
-        QTest::newRow("non-numeric identifier") << u"\"cid\":abc"_qs << u"x"_qs << u"商品名：x"_qs
-                                                << u"商品类目：找CID 错误！"_qs << 0;
-        QTest::newRow("identifier with spaces") << u"\"cid\": 1031910 "_qs << u"x"_qs << u"商品名：x"_qs
-                                                << u"商品类目：没找到该商品类目"_qs << 2;
+        QTest::newRow("non-numeric identifier")
+            << u"\"cid\":abc"_qs << u"x"_qs << u"商品名：x"_qs << u"商品类目：找CID 错误！"_qs << 0;
+        QTest::newRow("identifier with spaces")
+            << u"\"cid\": 1031910 "_qs << u"x"_qs << u"商品名：x"_qs
+            << u"商品类目：没找到该商品类目"_qs << 2;
         QTest::newRow("category with error") << u"\"cid\":777"_qs << u"x"_qs << u"商品名：x"_qs
                                              << u"商品类目：没找到该商品类目"_qs << 2;
         QTest::newRow("escaped name") << u"\"cid\":1031910"_qs << u"\\u8fde\\u8863\\u88d9"_qs
                                       << u"商品名：连衣裙"_qs << u"商品类目：女装==>连衣裙"_qs << 2;
-        QTest::newRow("broken escape kept") << u"\"cid\":1031910"_qs << u"a\\u00zz"_qs
-                                            << u"商品名：a\\u00zz"_qs << u"商品类目：女装==>连衣裙"_qs << 2;
+        QTest::newRow("broken escape kept")
+            << u"\"cid\":1031910"_qs << u"a\\u00zz"_qs << u"商品名：a\\u00zz"_qs
+            << u"商品类目：女装==>连衣裙"_qs << 2;
     }
-    void results()
-    {
+    void results() {
         QFETCH(QString, idPart);
         QFETCH(QString, name);
         QFETCH(QString, nameLine);
@@ -126,11 +122,12 @@ private Q_SLOTS:
         QCOMPARE(result.categoryLine, categoryLine);
         QCOMPARE(CatalogueRequests(), catalogueRequests);
         // The rule-table exchange of a single query carries its own t value.
-        QVERIFY(m_service->RequestsFor("/soft/qomra/get_lm2.asp").value(0).query.endsWith("&t=19225121"));
+        QVERIFY(m_service->RequestsFor("/soft/qomra/get_lm2.asp")
+                    .value(0)
+                    .query.endsWith("&t=19225121"));
     }
 
-    void genuinePageIsFetchedOnce()
-    {
+    void genuinePageIsFetchedOnce() {
         ServeOffer(u"2"_qs, Page(u"\"cid\":1031910"_qs, u"n"_qs));
         RunSingleQuery(m_app->context, Offer(u"2"_qs));
         QCOMPARE(m_market->Requests().size(), 1);
@@ -138,8 +135,7 @@ private Q_SLOTS:
         QVERIFY(m_app->rig.resolver.addresses.isEmpty());
     }
 
-    void pageWithoutMarkerGoesToTheBrowserAndIsFetchedAgain()
-    {
+    void pageWithoutMarkerGoesToTheBrowserAndIsFetchedAgain() {
         m_market->Route("/market-a.vorlena.test/offer/3.html",
                         QList{TestResponse::Ok("<html>please log in</html>"),
                               TestResponse::Ok(Page(u"\"cid\":1031910"_qs, u"n"_qs))});
@@ -150,9 +146,9 @@ private Q_SLOTS:
         QCOMPARE(result.categoryLine, u"商品类目：女装==>连衣裙"_qs);
     }
 
-    void stillWithoutMarkerFetchesWhereTheBrowserEnded()
-    {
-        m_market->Route("/market-a.vorlena.test/offer/4.html", TestResponse::Ok("<html>script redirect</html>"));
+    void stillWithoutMarkerFetchesWhereTheBrowserEnded() {
+        m_market->Route("/market-a.vorlena.test/offer/4.html",
+                        TestResponse::Ok("<html>script redirect</html>"));
         ServeOffer(u"5"_qs, Page(u"\"cid\":50012"_qs, u"n"_qs));
         m_app->rig.resolver.result = Offer(u"5"_qs);
         const SingleQueryResult result = RunSingleQuery(m_app->context, Offer(u"4"_qs));
@@ -160,8 +156,7 @@ private Q_SLOTS:
         QCOMPARE(result.categoryLine, u"商品类目：数码==>手机、配件==>贴膜"_qs);
     }
 
-    void captureStaysThePageWhenTheRefetchFails()
-    {
+    void captureStaysThePageWhenTheRefetchFails() {
         // The address is refused by the client on every fetch; only the browser got the page.
         m_app->rig.handOff.result = DecodeCodePage936(Page(u"\"cid\":1031910"_qs, u"浏览器"_qs));
         const QString refused = u"http://market-a.vorlena.test:99999/offer/6.html"_qs;
@@ -170,8 +165,7 @@ private Q_SLOTS:
         QCOMPARE(result.nameLine, u"商品名：浏览器"_qs);
     }
 
-    void noRuleTable()
-    {
+    void noRuleTable() {
         m_service->Route("/soft/qomra/get_lm2.asp", TestResponse::Ok("maintenance"));
         ServeOffer(u"7"_qs, Page(u"\"cid\":1031910"_qs, u"n"_qs));
         const SingleQueryResult result = RunSingleQuery(m_app->context, Offer(u"7"_qs));
@@ -180,8 +174,7 @@ private Q_SLOTS:
         QCOMPARE(CatalogueRequests(), 0);
     }
 
-    void capitalSchemeFetchesNothing()
-    {
+    void capitalSchemeFetchesNothing() {
         ServeOffer(u"8"_qs, Page(u"\"cid\":1031910"_qs, u"n"_qs));
         const QString address = Offer(u"8"_qs).replace(u"http://"_qs, u"Https://"_qs);
         const SingleQueryResult result = RunSingleQuery(m_app->context, address);

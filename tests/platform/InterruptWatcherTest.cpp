@@ -7,14 +7,12 @@
 class InterruptWatcherTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void signalsBecomeAShutdownRequest_data()
-    {
+    void signalsBecomeAShutdownRequest_data() {
         QTest::addColumn<int>("signal");
         QTest::newRow("Ctrl+C") << int(SIGINT);
         QTest::newRow("terminate") << int(SIGTERM);
     }
-    void signalsBecomeAShutdownRequest()
-    {
+    void signalsBecomeAShutdownRequest() {
 #ifndef Q_OS_UNIX
         QSKIP("signals are a Unix matter; the console handler serves Windows");
 #endif

@@ -60,8 +60,7 @@ class ScriptedResolver : public Resolver {
 public:
     QStringList addresses;
     std::optional<QString> result = QString();
-    std::optional<QString> ResolveThroughBrowser(const QString& address) override
-    {
+    std::optional<QString> ResolveThroughBrowser(const QString& address) override {
         addresses << address;
         return result;
     }

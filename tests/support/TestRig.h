@@ -60,10 +60,10 @@ struct TestRig {
         , http(settings.userAgent, HttpClient::Proxy::None) {}
 
     FetchContext Fetch() { return FetchContext{settings, timing, http, shutdown, handOff}; }
-    Platform AsPlatform()
-    {
-        return Platform{settings, timing, http, shutdown, prompts, links, files, documents.path(),
-                        documents.filePath(QStringLiteral("web"))};
+    Platform AsPlatform() {
+        return Platform{settings, timing,           http,
+                        shutdown, prompts,          links,
+                        files,    documents.path(), documents.filePath(QStringLiteral("web"))};
     }
 };
 
@@ -77,7 +77,5 @@ struct AppRig {
     AppRig(const QString& hostA, const QString& hostB, Timing timing = ShortTiming())
         : rig(TestSettings(hostA, hostB), timing)
         , hosts(ServiceHosts::Initial(rig.settings))
-        , context{rig.Fetch(), session, hosts, rig.prompts, rig.links, rig.resolver}
-    {
-    }
+        , context{rig.Fetch(), session, hosts, rig.prompts, rig.links, rig.resolver} {}
 };
