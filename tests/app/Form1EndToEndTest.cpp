@@ -3,6 +3,7 @@
 #include "DemoMarket.h"
 #include "app/Form1.h"
 #include "browser/WebRig.h"
+#include "tools/StandInOptions.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -75,20 +76,13 @@ class Form1EndToEndTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        MarketOptions market;
-        market.pagesDir = QStringLiteral(VORLENA_MARKET_PAGES_DIR);
-        market.domainA.address = QHostAddress::LocalHost;
-        market.domainB.address = QHostAddress::LocalHost;
-        m_market = std::make_unique<DemoMarket>(market);
+        m_market = std::make_unique<DemoMarket>(
+            LoopbackMarketOptions(QStringLiteral(VORLENA_MARKET_PAGES_DIR)));
         QString error;
         QVERIFY2(m_market->Start(&error), qPrintable(error));
-        ServiceOptions service;
-        service.dataDir = QStringLiteral(VORLENA_SERVICE_DATA_DIR);
-        service.databasePath = m_state.filePath(QStringLiteral("reports.sqlite"));
-        service.hostA.address = QHostAddress::LocalHost;
-        service.hostB.address = QHostAddress::LocalHost;
-        service.loginPageUrl = m_market->BaseUrlA() + u"/member/signin.htm";
-        m_service = std::make_unique<CompanionService>(service);
+        m_service = std::make_unique<CompanionService>(LoopbackServiceOptions(
+            QStringLiteral(VORLENA_SERVICE_DATA_DIR),
+            m_state.filePath(QStringLiteral("reports.sqlite")), m_market->BaseUrlA()));
         QVERIFY2(m_service->Start(&error), qPrintable(error));
     }
     void init() {

@@ -4,6 +4,7 @@
 
 #include "CompanionService.h"
 #include "DemoMarket.h"
+#include "tools/StandInOptions.h"
 
 #include "BuildSettings.h"
 #include "cli/CliCommands.h"
@@ -62,20 +63,13 @@ struct CliRig {
 
     // `failHost`: "a" makes every answer of host A an HTTP 503.
     bool Start(const QString& failHost = QString()) {
-        MarketOptions marketOptions;
-        marketOptions.pagesDir = QStringLiteral(VORLENA_MARKET_PAGES_DIR);
-        marketOptions.domainA.address = QHostAddress::LocalHost;
-        marketOptions.domainB.address = QHostAddress::LocalHost;
-        market = std::make_unique<DemoMarket>(marketOptions);
+        market = std::make_unique<DemoMarket>(
+            LoopbackMarketOptions(QStringLiteral(VORLENA_MARKET_PAGES_DIR)));
         if (!market->Start(&startError))
             return false;
 
-        ServiceOptions serviceOptions;
-        serviceOptions.dataDir = serviceDataDir;
-        serviceOptions.databasePath = DatabasePath();
-        serviceOptions.hostA.address = QHostAddress::LocalHost;
-        serviceOptions.hostB.address = QHostAddress::LocalHost;
-        serviceOptions.loginPageUrl = market->BaseUrlA() + u"/member/signin.htm";
+        ServiceOptions serviceOptions =
+            LoopbackServiceOptions(serviceDataDir, DatabasePath(), market->BaseUrlA());
         serviceOptions.failHost = failHost;
         service = std::make_unique<CompanionService>(serviceOptions);
         if (!service->Start(&startError))

@@ -1,5 +1,6 @@
 #include "DemoMarket.h"
 #include "CompanionService.h"
+#include "tools/StandInOptions.h"
 
 #include "BuildSettings.h"
 #include "app/RuleTable.h"
@@ -61,21 +62,14 @@ class DemoMarketTest : public QObject {
 private Q_SLOTS:
     void init() {
         QVERIFY(m_state.isValid());
-        MarketOptions market;
-        market.pagesDir = QStringLiteral(VORLENA_MARKET_PAGES_DIR);
-        market.domainA.address = QHostAddress::LocalHost;
-        market.domainB.address = QHostAddress::LocalHost;
-        m_market = std::make_unique<DemoMarket>(market);
+        m_market = std::make_unique<DemoMarket>(
+            LoopbackMarketOptions(QStringLiteral(VORLENA_MARKET_PAGES_DIR)));
         QString error;
         QVERIFY2(m_market->Start(&error), qPrintable(error));
 
-        ServiceOptions service;
-        service.dataDir = QStringLiteral(VORLENA_SERVICE_DATA_DIR);
-        service.databasePath = m_state.filePath(QStringLiteral("reports.sqlite"));
-        service.hostA.address = QHostAddress::LocalHost;
-        service.hostB.address = QHostAddress::LocalHost;
-        service.loginPageUrl = m_market->BaseUrlA() + u"/member/signin.htm";
-        m_service = std::make_unique<CompanionService>(service);
+        m_service = std::make_unique<CompanionService>(LoopbackServiceOptions(
+            QStringLiteral(VORLENA_SERVICE_DATA_DIR),
+            m_state.filePath(QStringLiteral("reports.sqlite")), m_market->BaseUrlA()));
         QVERIFY2(m_service->Start(&error), qPrintable(error));
 
         m_client = std::make_unique<AppRig>(m_service->BaseUrlA(), m_service->BaseUrlB(),
