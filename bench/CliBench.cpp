@@ -3,7 +3,7 @@
 #include "BenchCorpus.h"
 #include "BenchReport.h"
 #include "BenchServerProcess.h"
-#include "app/Settings.h"
+#include "session/Settings.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -10,8 +10,8 @@
 #include "BenchReport.h"
 #include "CatalogueEncoder.h"
 #include "app/Form1.h"
+#include "desktop/WebSandbox.h"
 #include "platform/CodePage936.h"
-#include "platform/WebSandbox.h"
 #include "support/TestHttpServer.h"
 #include "support/TestRig.h"
 

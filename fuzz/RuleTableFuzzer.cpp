@@ -1,9 +1,9 @@
 // ParseRuleTable on any service answer, checked against a step-by-step reading of the format.
 #include "FuzzSupport.h"
 
-#include "app/RuleTable.h"
 #include "platform/CodePage936.h"
 #include "platform/Text.h"
+#include "shell/RuleTable.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "lookup/SingleQuery.h"
 #include "report/WrongCategoryReport.h"
 
-#include "app/OpenLink.h"
-#include "app/Startup.h"
+#include "shell/OpenLink.h"
+#include "shell/Startup.h"
 
 #include <QCloseEvent>
 #include <QFrame>

@@ -1,14 +1,14 @@
 // The main window: query, report and side panels, the busy panel, and the shared session.
 #pragma once
 
-#include "app/AppContext.h"
-#include "app/Platform.h"
-#include "app/ServiceHosts.h"
-#include "app/SessionFields.h"
 #include "browser/BrowserWindow.h"
+#include "desktop/HiddenPageResolver.h"
+#include "desktop/WebProfile.h"
 #include "fetch/HandOffToBrowser.h"
-#include "fetch/ResolveThroughBrowser.h"
-#include "platform/WebProfile.h"
+#include "session/ServiceHosts.h"
+#include "session/SessionFields.h"
+#include "shell/AppContext.h"
+#include "shell/Platform.h"
 
 #include <QWidget>
 

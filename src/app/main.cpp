@@ -1,15 +1,15 @@
 #include "app/Form1.h"
-#include "app/Platform.h"
-#include "app/Settings.h"
+#include "desktop/QtFileChooser.h"
+#include "desktop/QtLinkOpener.h"
+#include "desktop/QtPrompts.h"
+#include "desktop/WebProfile.h"
+#include "desktop/WebSandbox.h"
 #include "platform/HttpClient.h"
 #include "platform/InterruptWatcher.h"
-#include "platform/QtFileChooser.h"
-#include "platform/QtLinkOpener.h"
-#include "platform/QtPrompts.h"
 #include "platform/Shutdown.h"
 #include "platform/Timing.h"
-#include "platform/WebProfile.h"
-#include "platform/WebSandbox.h"
+#include "session/Settings.h"
+#include "shell/Platform.h"
 
 #include <QApplication>
 #include <QStandardPaths>

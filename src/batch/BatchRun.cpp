@@ -1,12 +1,12 @@
 #include "batch/BatchRun.h"
 
-#include "app/RuleTable.h"
 #include "fetch/AcquireProductPage.h"
 #include "lookup/CatalogueFiles.h"
 #include "lookup/CategoryLookup.h"
 #include "lookup/ProductFields.h"
 #include "lookup/TextExtraction.h"
 #include "platform/Text.h"
+#include "shell/RuleTable.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 // The second half of the batch command: one lookup per address, one row per address.
 #pragma once
 
-#include "app/AppContext.h"
 #include "batch/BatchUrlList.h"
 #include "batch/Spreadsheet.h"
+#include "shell/AppContext.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 // Which URL list items are offer pages of the marketplace.
 #pragma once
 
-#include "app/Settings.h"
+#include "session/Settings.h"
 
 #include <QString>
 

@@ -1,11 +1,11 @@
 // The first half of the batch command: choosing the URL list and importing its addresses.
 #pragma once
 
-#include "app/Settings.h"
 #include "batch/BatchUrlList.h"
 #include "batch/UrlListReader.h"
 #include "platform/FileChooser.h"
 #include "platform/Prompts.h"
+#include "session/Settings.h"
 
 #include <QString>
 

@@ -2,13 +2,13 @@
 // request, closed before the main window closes.
 #pragma once
 
-#include "app/SessionFields.h"
-#include "app/Settings.h"
+#include "desktop/WebProfile.h"
 #include "fetch/BrowserWindowHost.h"
 #include "platform/LinkOpener.h"
 #include "platform/Prompts.h"
 #include "platform/Shutdown.h"
-#include "platform/WebProfile.h"
+#include "session/SessionFields.h"
+#include "session/Settings.h"
 
 #include <memory>
 

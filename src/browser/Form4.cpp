@@ -1,9 +1,9 @@
 #include "browser/Form4.h"
 
-#include "app/OpenLink.h"
 #include "browser/CapturePageText.h"
-#include "platform/SilentWebPage.h"
+#include "desktop/SilentWebPage.h"
 #include "platform/Text.h"
+#include "shell/OpenLink.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

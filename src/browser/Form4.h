@@ -2,11 +2,11 @@
 // page it shows in the session fields for the hand-off.
 #pragma once
 
-#include "app/SessionFields.h"
-#include "app/Settings.h"
 #include "platform/LinkOpener.h"
 #include "platform/Prompts.h"
 #include "platform/Shutdown.h"
+#include "session/SessionFields.h"
+#include "session/Settings.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #include "cli/CliArguments.h"
 
-#include "app/VersionCheck.h"
 #include "report/WrongCategoryReport.h"
+#include "shell/VersionCheck.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>

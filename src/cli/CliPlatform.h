@@ -2,13 +2,13 @@
 // settings, limits and folders.
 #pragma once
 
-#include "app/Settings.h"
 #include "cli/Console.h"
+#include "desktop/WebProfile.h"
 #include "platform/HttpClient.h"
 #include "platform/LinkOpener.h"
 #include "platform/Shutdown.h"
 #include "platform/Timing.h"
-#include "platform/WebProfile.h"
+#include "session/Settings.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "cli/CliSession.h"
 
-#include "app/Startup.h"
 #include "cli/DesktopHandOff.h"
+#include "shell/Startup.h"
 
 namespace {
 

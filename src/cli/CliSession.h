@@ -2,14 +2,14 @@
 // and resolver the run may use, and the context the command's core takes.
 #pragma once
 
-#include "app/AppContext.h"
-#include "app/ServiceHosts.h"
-#include "app/SessionFields.h"
 #include "cli/CliPlatform.h"
 #include "cli/SilentLinkOpener.h"
 #include "cli/StderrPrompts.h"
+#include "desktop/HiddenPageResolver.h"
 #include "fetch/HandOff.h"
-#include "fetch/ResolveThroughBrowser.h"
+#include "session/ServiceHosts.h"
+#include "session/SessionFields.h"
+#include "shell/AppContext.h"
 
 #include <memory>
 

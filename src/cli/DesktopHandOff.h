@@ -2,12 +2,12 @@
 // browser window, with real message boxes, since the user is at it.
 #pragma once
 
-#include "app/SessionFields.h"
 #include "browser/BrowserWindow.h"
 #include "cli/CliPlatform.h"
+#include "desktop/QtPrompts.h"
 #include "fetch/HandOff.h"
 #include "fetch/HandOffToBrowser.h"
-#include "platform/QtPrompts.h"
+#include "session/SessionFields.h"
 
 class DesktopHandOff : public HandOff {
 public:

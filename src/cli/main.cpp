@@ -1,18 +1,18 @@
 // vorlena-lookup: the window's query, batch and report from the command line.
-#include "app/Settings.h"
 #include "cli/ApplicationKind.h"
 #include "cli/CliCommands.h"
 #include "cli/CliPlatform.h"
 #include "cli/Console.h"
 #include "cli/SilentLinkOpener.h"
 #include "cli/Terminal.h"
+#include "desktop/QtLinkOpener.h"
+#include "desktop/WebProfile.h"
+#include "desktop/WebSandbox.h"
 #include "platform/HttpClient.h"
 #include "platform/InterruptWatcher.h"
-#include "platform/QtLinkOpener.h"
 #include "platform/Shutdown.h"
 #include "platform/Timing.h"
-#include "platform/WebProfile.h"
-#include "platform/WebSandbox.h"
+#include "session/Settings.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,11 +1,11 @@
 // The hand-off of a restricted page to the browser window, where the user passes the check.
 #pragma once
 
-#include "app/SessionFields.h"
 #include "fetch/BrowserWindowHost.h"
 #include "fetch/HandOff.h"
 #include "platform/Shutdown.h"
 #include "platform/Timing.h"
+#include "session/SessionFields.h"
 
 // Talks to the window through the session fields only, as the window does to it.
 class BrowserHandOff : public HandOff {

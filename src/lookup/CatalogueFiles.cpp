@@ -1,7 +1,7 @@
 #include "lookup/CatalogueFiles.h"
 
-#include "app/ServiceEndpoints.h"
 #include "fetch/FetchPage.h"
+#include "shell/ServiceEndpoints.h"
 
 CatalogueTexts FetchCatalogueFiles(const FetchContext& context) {
     CatalogueTexts texts;

@@ -1,7 +1,7 @@
 // Cutting the category identifier and the product name out of a page with the rule table.
 #pragma once
 
-#include "app/RuleTable.h"
+#include "shell/RuleTable.h"
 
 #include <QString>
 

@@ -1,12 +1,12 @@
 #include "lookup/SingleQuery.h"
 
-#include "app/RuleTable.h"
 #include "fetch/AcquireProductPage.h"
 #include "lookup/CatalogueFiles.h"
 #include "lookup/CategoryLookup.h"
 #include "lookup/ProductFields.h"
 #include "lookup/TextExtraction.h"
 #include "platform/Text.h"
+#include "shell/RuleTable.h"
 
 std::optional<QString> CheckSingleQueryInput(const QString& address) {
     if (text::Contains(address, u"请输入"))

@@ -1,7 +1,7 @@
 // The single query without its window: input checks, then the two result lines.
 #pragma once
 
-#include "app/AppContext.h"
+#include "shell/AppContext.h"
 
 #include <QString>
 

@@ -1,11 +1,11 @@
 #include "report/WrongCategoryReport.h"
 
-#include "app/RuleTable.h"
-#include "app/ServiceEndpoints.h"
 #include "fetch/AcquireProductPage.h"
 #include "fetch/FetchPage.h"
 #include "lookup/TextExtraction.h"
 #include "platform/Text.h"
+#include "shell/RuleTable.h"
+#include "shell/ServiceEndpoints.h"
 
 #include <QUrl>
 

@@ -1,7 +1,7 @@
 // The wrong-category report without its window: address checks, then the report itself.
 #pragma once
 
-#include "app/AppContext.h"
+#include "shell/AppContext.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "browser/CapturePageText.h"
 #include "browser/WebRig.h"
-#include "platform/SilentWebPage.h"
+#include "desktop/SilentWebPage.h"
 
 #include <QSignalSpy>
 

@@ -2,10 +2,10 @@
 // test's own HTTP client, and a way to act as the user while a hand-off waits.
 #pragma once
 
-#include "app/SessionFields.h"
 #include "browser/BrowserWindow.h"
 #include "browser/Form4.h"
-#include "platform/WebProfile.h"
+#include "desktop/WebProfile.h"
+#include "session/SessionFields.h"
 #include "support/TestHttpServer.h"
 #include "support/TestRig.h"
 #include "support/WebTestMain.h"

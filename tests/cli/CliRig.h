@@ -10,7 +10,7 @@
 #include "cli/CliCommands.h"
 #include "cli/CliPlatform.h"
 #include "cli/Console.h"
-#include "platform/WebProfile.h"
+#include "desktop/WebProfile.h"
 #include "support/Recorders.h"
 #include "support/TestRig.h"
 #include "support/WebTestMain.h"

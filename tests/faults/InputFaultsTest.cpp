@@ -1,9 +1,9 @@
 #include "CatalogueEncoder.h"
 #include "CategoryGenerator.h"
 #include "RandomInputs.h"
-#include "app/RuleTable.h"
 #include "lookup/CategoryLookup.h"
 #include "platform/CodePage936.h"
+#include "shell/RuleTable.h"
 
 #include <QRandomGenerator>
 #include <QTest>

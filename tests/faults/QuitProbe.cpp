@@ -2,7 +2,7 @@
 // recorded: it starts one command and, when the test says the command is waiting, quits the
 // way the user would.
 #include "app/Form1.h"
-#include "platform/WebSandbox.h"
+#include "desktop/WebSandbox.h"
 #include "support/TestRig.h"
 
 #include <QApplication>

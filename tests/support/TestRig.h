@@ -1,13 +1,13 @@
 // Settings, limits and an HTTP client pointed at the test's own loopback servers.
 #pragma once
 
-#include "app/AppContext.h"
-#include "app/Platform.h"
-#include "app/Settings.h"
 #include "fetch/FetchContext.h"
 #include "platform/HttpClient.h"
 #include "platform/Shutdown.h"
 #include "platform/Timing.h"
+#include "session/Settings.h"
+#include "shell/AppContext.h"
+#include "shell/Platform.h"
 #include "support/Recorders.h"
 
 #include <QTemporaryDir>

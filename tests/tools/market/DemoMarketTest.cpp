@@ -3,12 +3,12 @@
 #include "tools/StandInOptions.h"
 
 #include "BuildSettings.h"
-#include "app/RuleTable.h"
 #include "fetch/FetchPage.h"
 #include "lookup/CatalogueFiles.h"
 #include "lookup/CategoryLookup.h"
 #include "lookup/TextExtraction.h"
 #include "platform/CodePage936.h"
+#include "shell/RuleTable.h"
 #include "support/TestRig.h"
 #include "tools/StandInHttp.h"
 

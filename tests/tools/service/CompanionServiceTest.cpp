@@ -1,12 +1,12 @@
 #include "CompanionService.h"
 #include "LoopbackHttpServer.h"
 
-#include "app/AppContext.h"
-#include "app/RuleTable.h"
 #include "fetch/FetchPage.h"
 #include "lookup/CatalogueFiles.h"
 #include "lookup/CategoryLookup.h"
 #include "platform/CodePage936.h"
+#include "shell/AppContext.h"
+#include "shell/RuleTable.h"
 #include "support/TestRig.h"
 #include "tools/StandInHttp.h"
 

@@ -1,0 +1,199 @@
+#include "desktop/CookieBridge.h"
+
+#include "platform/SharedCookieJar.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QSaveFile>
+#include <QUrl>
+#include <QWebEngineCookieStore>
+
+#include <chrono>
+#include <cstdlib>
+
+namespace {
+
+bool Expired(const QNetworkCookie& cookie, const QDateTime& now) {
+    return !cookie.isSessionCookie() && cookie.expirationDate() <= now;
+}
+
+bool SameContent(const QNetworkCookie& a, const QNetworkCookie& b) {
+    if (!a.hasSameIdentifier(b) || a.value() != b.value() || a.isSecure() != b.isSecure() ||
+        a.isHttpOnly() != b.isHttpOnly() || a.isSessionCookie() != b.isSessionCookie())
+        return false;
+    // The stores keep expiry times with different precision.
+    return a.isSessionCookie() || std::llabs(a.expirationDate().toSecsSinceEpoch() -
+                                             b.expirationDate().toSecsSinceEpoch()) <= 1;
+}
+
+bool CleanBytes(const QByteArray& bytes) {
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f || c == ';')
+            return false;
+    }
+    return true;
+}
+
+// The address a cookie belongs to. A domain without a leading dot marks a host-only cookie.
+QUrl OriginOf(const QNetworkCookie& cookie) {
+    QString host = cookie.domain();
+    if (host.startsWith(u'.'))
+        host.remove(0, 1);
+    QUrl origin;
+    origin.setScheme(cookie.isSecure() ? QStringLiteral("https") : QStringLiteral("http"));
+    origin.setHost(host);
+    origin.setPath(cookie.path().isEmpty() ? QStringLiteral("/") : cookie.path());
+    return origin;
+}
+
+// The web store can fail hard on a malformed cookie, so only well-formed ones reach it.
+bool FitForWebStore(const QNetworkCookie& cookie) {
+    if (cookie.name().isEmpty() || cookie.name().contains('=') || !CleanBytes(cookie.name()) ||
+        !CleanBytes(cookie.value()))
+        return false;
+    if (!cookie.path().isEmpty() && !cookie.path().startsWith(u'/'))
+        return false;
+    if (Expired(cookie, QDateTime::currentDateTimeUtc()))
+        return false;
+    const QUrl origin = OriginOf(cookie);
+    return origin.isValid() && !origin.host().isEmpty();
+}
+
+QList<QNetworkCookie> ReadCookieFile(const QString& path) {
+    QList<QNetworkCookie> cookies;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return cookies;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine().trimmed();
+        if (line.isEmpty())
+            continue;
+        const QList<QNetworkCookie> parsed = QNetworkCookie::parseCookies(line);
+        for (const QNetworkCookie& cookie : parsed) {
+            if (!cookie.domain().isEmpty() && !Expired(cookie, now))
+                cookies << cookie;
+        }
+    }
+    return cookies;
+}
+
+} // namespace
+
+CookieBridge::CookieBridge(QWebEngineCookieStore& store, HttpClient& http, QString cookieFile,
+                           QObject* parent)
+    : QObject(parent)
+    , m_store(&store)
+    , m_cookieFile(std::move(cookieFile)) {
+    QNetworkAccessManager& manager = http.Manager();
+    auto* jar = qobject_cast<SharedCookieJar*>(manager.cookieJar());
+    if (!jar) {
+        // What the client holds already (start-up fetches) goes over to the new jar; stored
+        // cookies of earlier runs come first so that newer ones replace them.
+        QList<QNetworkCookie> cookies = ReadCookieFile(m_cookieFile);
+        const QList<QNetworkCookie> current = SharedCookieJar::CookiesOf(*manager.cookieJar());
+        jar = new SharedCookieJar;
+        jar->SetCookies(cookies);
+        for (const QNetworkCookie& cookie : current)
+            jar->insertCookie(cookie);
+        manager.setCookieJar(jar); // the manager owns it and drops the old one
+    }
+    m_jar = jar;
+
+    m_saveSoon.setSingleShot(true);
+    m_saveSoon.setInterval(std::chrono::seconds(1));
+    connect(&m_saveSoon, &QTimer::timeout, this, &CookieBridge::Save);
+
+    connect(&store, &QWebEngineCookieStore::cookieAdded, this, &CookieBridge::OnWebCookieAdded);
+    connect(&store, &QWebEngineCookieStore::cookieRemoved, this, &CookieBridge::OnWebCookieRemoved);
+    connect(jar, &SharedCookieJar::cookieInserted, this, &CookieBridge::OnJarCookieInserted);
+    connect(jar, &SharedCookieJar::cookieDeleted, this, &CookieBridge::OnJarCookieDeleted);
+
+    // A cookie the client received in a run without any page view never reached the web
+    // store (its calls wait for the first navigation), so the jar's cookies are handed over.
+    const QList<QNetworkCookie> cookies = jar->Cookies();
+    for (const QNetworkCookie& cookie : cookies)
+        SetInWebStore(cookie);
+    store.loadAllCookies();
+}
+
+CookieBridge::~CookieBridge() {
+    Save();
+}
+
+void CookieBridge::OnWebCookieAdded(const QNetworkCookie& cookie) {
+    if (!m_jar || Expired(cookie, QDateTime::currentDateTimeUtc()))
+        return;
+    const std::optional<QNetworkCookie> stored = m_jar->Find(cookie);
+    if (stored && SameContent(*stored, cookie))
+        return; // our own write coming back
+    m_writingJar = true;
+    m_jar->insertCookie(cookie);
+    m_writingJar = false;
+    m_saveSoon.start();
+}
+
+void CookieBridge::OnWebCookieRemoved(const QNetworkCookie& cookie) {
+    if (!m_jar)
+        return;
+    // An overwrite arrives as a removal and an addition. When the jar holds another value
+    // already, the removal is of an older one that the jar has replaced.
+    const std::optional<QNetworkCookie> stored = m_jar->Find(cookie);
+    if (!stored || !SameContent(*stored, cookie))
+        return;
+    m_writingJar = true;
+    m_jar->deleteCookie(cookie);
+    m_writingJar = false;
+    m_saveSoon.start();
+}
+
+void CookieBridge::OnJarCookieInserted(const QNetworkCookie& cookie) {
+    if (m_writingJar)
+        return;
+    SetInWebStore(cookie);
+    m_saveSoon.start();
+}
+
+void CookieBridge::OnJarCookieDeleted(const QNetworkCookie& cookie) {
+    if (m_writingJar)
+        return;
+    if (m_store && FitForWebStore(cookie)) {
+        QNetworkCookie web = cookie;
+        const QUrl origin = OriginOf(cookie);
+        if (!cookie.domain().startsWith(u'.'))
+            web.setDomain(QString());
+        m_store->deleteCookie(web, origin);
+    }
+    m_saveSoon.start();
+}
+
+void CookieBridge::SetInWebStore(const QNetworkCookie& cookie) {
+    if (!m_store || !FitForWebStore(cookie))
+        return;
+    QNetworkCookie web = cookie;
+    // With a domain the web store makes a domain cookie; a host-only one goes by its origin.
+    if (!cookie.domain().startsWith(u'.'))
+        web.setDomain(QString());
+    m_store->setCookie(web, OriginOf(cookie));
+}
+
+void CookieBridge::Save() {
+    m_saveSoon.stop();
+    if (!m_jar || m_cookieFile.isEmpty())
+        return;
+    QByteArray lines;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QList<QNetworkCookie> cookies = m_jar->Cookies();
+    for (const QNetworkCookie& cookie : cookies) {
+        if (!Expired(cookie, now))
+            lines += cookie.toRawForm(QNetworkCookie::Full) + '\n';
+    }
+    QSaveFile file(m_cookieFile);
+    // Readable by the user alone, as the web profile's own cookie store is.
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.write(lines);
+    file.commit();
+}

@@ -1,0 +1,81 @@
+#include "desktop/HiddenPageResolver.h"
+
+#include "desktop/SilentWebPage.h"
+#include "platform/Text.h"
+#include "platform/Wait.h"
+
+#include <QDeadlineTimer>
+#include <QUrl>
+
+#include <chrono>
+
+HiddenPageResolver::HiddenPageResolver(WebProfile& profile, Shutdown& shutdown,
+                                       const Timing& timing)
+    : m_profile(profile)
+    , m_shutdown(shutdown)
+    , m_timing(timing) {}
+
+HiddenPageResolver::~HiddenPageResolver() = default;
+
+QWebEnginePage* HiddenPageResolver::Page() {
+    if (!m_page)
+        m_page = std::make_unique<SilentWebPage>(m_profile.Profile());
+    return m_page.get();
+}
+
+namespace {
+
+// A stopped load reports its end a moment later; a navigation started before that would be
+// taken into the old load and report no start of its own.
+constexpr std::chrono::seconds SettleLimit{2};
+
+void StopAndSettle(QWebEnginePage* page, Shutdown& shutdown) {
+    if (!page->isLoading())
+        return;
+    Wait wait(shutdown);
+    wait.WakeOn(page, &QWebEnginePage::loadFinished);
+    page->triggerAction(QWebEnginePage::Stop);
+    wait.Until([page] { return !page->isLoading(); }, QDeadlineTimer(SettleLimit));
+}
+
+} // namespace
+
+std::optional<QString> HiddenPageResolver::ResolveThroughBrowser(const QString& requested) {
+    QString address = requested;
+    if (text::StartsWith(address, u"//"))
+        address = u"https://" + text::MidToEnd(address, 3);
+    if (text::Left(address, 4) != u"http")
+        return QString();
+    const QUrl url(address);
+    const QString scheme = url.scheme();
+    if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty())
+        return std::nullopt;
+    if (m_shutdown.IsRequested())
+        return std::nullopt;
+
+    QWebEnginePage* page = Page();
+    StopAndSettle(page, m_shutdown);
+    // Right after a navigation is asked for, the page still reports the previous document,
+    // so only a load that starts after the request counts.
+    bool started = false;
+    bool finished = false;
+    QObject thisCall;
+    QObject::connect(page, &QWebEnginePage::loadStarted, &thisCall, [&] {
+        started = true;
+        finished = false;
+    });
+    QObject::connect(page, &QWebEnginePage::loadFinished, &thisCall, [&](bool) {
+        if (started)
+            finished = true;
+    });
+    Wait wait(m_shutdown);
+    wait.WakeOn(page, &QWebEnginePage::loadFinished);
+    page->load(url);
+    const WaitOutcome outcome =
+        wait.Until([&] { return finished; }, QDeadlineTimer(m_timing.resolve));
+    if (outcome == WaitOutcome::ShuttingDown)
+        return std::nullopt;
+    if (outcome == WaitOutcome::TimedOut)
+        StopAndSettle(page, m_shutdown);
+    return page->url().toString(QUrl::FullyEncoded);
+}

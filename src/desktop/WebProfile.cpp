@@ -1,0 +1,38 @@
+#include "desktop/WebProfile.h"
+
+#include "desktop/CookieBridge.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QWebEngineProfile>
+
+QString UserWebProfileFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + u"/web";
+}
+
+WebProfile::WebProfile(QString folder, QString userAgent, HttpClient& http)
+    : m_folder(std::move(folder))
+    , m_userAgent(std::move(userAgent))
+    , m_http(http) {}
+
+WebProfile::~WebProfile() {
+    m_bridge.reset();
+    m_profile.reset();
+}
+
+QWebEngineProfile* WebProfile::Profile() {
+    if (m_profile)
+        return m_profile.get();
+    QDir().mkpath(m_folder);
+    // A named profile keeps its data on disk; the default one is off the record.
+    m_profile = std::make_unique<QWebEngineProfile>(QStringLiteral("web"));
+    m_profile->setPersistentStoragePath(m_folder);
+    m_profile->setCachePath(m_folder);
+    // Session cookies too: a login kept by the browser control survived a restart as well.
+    m_profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+    if (!m_userAgent.isEmpty())
+        m_profile->setHttpUserAgent(m_userAgent);
+    m_bridge = std::make_unique<CookieBridge>(*m_profile->cookieStore(), m_http,
+                                              m_folder + QStringLiteral("/client-cookies"));
+    return m_profile.get();
+}

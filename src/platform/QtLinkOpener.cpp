@@ -1,7 +1,0 @@
-#include "platform/QtLinkOpener.h"
-
-#include <QDesktopServices>
-
-void QtLinkOpener::Open(const QUrl& url) {
-    QDesktopServices::openUrl(url);
-}

@@ -1,0 +1,30 @@
+// The service's rule table: markers and addresses, fetched afresh for every use.
+#pragma once
+
+#include "shell/AppContext.h"
+
+#include <QString>
+
+#include <array>
+
+using RuleTable = std::array<QString, 100>;
+
+// Pairs of value, "#", index, "#"; malformed pairs are dropped, later pairs win.
+RuleTable ParseRuleTable(const QString& answer);
+
+// An answer is a rule table when its trimmed text holds the sentinel.
+bool IsRuleTableAnswer(const QString& answer);
+
+struct StartupRuleTable {
+    RuleTable table;
+    bool valid = false;
+};
+
+// Start-up exchange: short waits, host B on failure, and then B first for the whole run.
+StartupRuleTable FetchStartupRuleTable(AppContext& context);
+
+// A command's exchange: primary host, then secondary, with the installation identifier.
+RuleTable FetchRuleTable(const AppContext& context, qint64 firstStamp, qint64 secondStamp);
+
+// The form in which the installation identifier travels: positions 2/11 and 6/15 exchanged.
+QString EncodeInstallationId(const QString& id);

@@ -1,0 +1,17 @@
+#include "shell/Startup.h"
+
+#include "shell/InstallationId.h"
+#include "shell/RuleTable.h"
+#include "shell/VersionCheck.h"
+
+void RunStartupExchange(AppContext& context) {
+    const StartupRuleTable startup = FetchStartupRuleTable(context);
+    if (startup.valid) {
+        context.session.TutorialUrl = startup.table[14];
+        context.session.BrowserUrl = startup.table[17];
+        CheckForNewerVersion(context);
+    }
+    context.session.InstallationId = InstallationId();
+}
+
+void SetUpBrowserEmulation() {}

@@ -1,0 +1,11 @@
+// The start-up steps that need no window: rule table, version check, installation id.
+#pragma once
+
+#include "shell/AppContext.h"
+
+// Start-up steps 2 to 4: the start-up exchange (which settles the host order), entries 14
+// and 17 into the session, the version check, and the installation identifier.
+void RunStartupExchange(AppContext& context);
+
+// The embedded web engine needs no emulation mode, so this returns at once everywhere.
+void SetUpBrowserEmulation();
