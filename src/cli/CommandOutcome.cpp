@@ -1,0 +1,13 @@
+#include "cli/CommandOutcome.h"
+
+#include "cli/ExitCodes.h"
+
+int Refuse(Console& console, const QString& message) {
+    console.Error(message + u'\n');
+    return exit_code::Usage;
+}
+
+int Fail(Console& console, const QString& message) {
+    console.Error(kProgramName + u": " + message + u'\n');
+    return exit_code::Negative;
+}

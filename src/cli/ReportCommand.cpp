@@ -1,0 +1,22 @@
+#include "cli/CliCommands.h"
+
+#include "cli/CliSession.h"
+#include "cli/CommandOutcome.h"
+#include "cli/ExitCodes.h"
+#include "cli/JsonOutput.h"
+#include "report/WrongCategoryReport.h"
+
+int RunReportCommand(const CliInvocation& run, CliPlatform& platform) {
+    if (const auto message = CheckReportAddress(run.address))
+        return Refuse(platform.console, *message);
+    if (const auto message = CheckReportOfferId(run.address))
+        return Refuse(platform.console, *message);
+    CliSession session(platform, run.browser);
+    session.Start();
+    const ReportOutcome outcome = RunWrongCategoryReport(session.Context(), run.address, run.kind);
+    if (run.json)
+        platform.console.OutBytes(ReportOutcomeJson(outcome));
+    else
+        platform.console.Out(outcome.message + u'\n');
+    return outcome.accepted ? exit_code::Success : exit_code::Negative;
+}
