@@ -1,13 +1,79 @@
 #include "platform/CodePage936.h"
 
+#ifdef _WIN32
+#include <qt_windows.h>
+#else
 #include <QStringDecoder>
 #include <QStringEncoder>
+#endif
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
 namespace {
+
+#ifdef _WIN32
+// The system's own converter is the reference here: the users' pages are made for it.
+constexpr UINT kCodePage = 936;
+
+class Converter {
+public:
+    bool isValid() const { return IsValidCodePage(kCodePage); }
+    // Room for the text of `bytes`: never more than one unit per byte in this code page.
+    qsizetype requiredSpace(qsizetype bytes) const { return bytes; }
+    QChar* appendToBuffer(QChar* at, QByteArrayView bytes) const {
+        if (bytes.isEmpty())
+            return at;
+        const int written =
+            MultiByteToWideChar(kCodePage, 0, bytes.data(), int(bytes.size()),
+                                reinterpret_cast<wchar_t*>(at), int(requiredSpace(bytes.size())));
+        return at + written;
+    }
+    QString decode(QByteArrayView bytes) const {
+        QString out(requiredSpace(bytes.size()), Qt::Uninitialized);
+        out.truncate(appendToBuffer(out.data(), bytes) - out.constData());
+        return out;
+    }
+};
+
+QByteArray Encode(const QString& text) {
+    if (text.isEmpty())
+        return {};
+    const auto* units = reinterpret_cast<const wchar_t*>(text.utf16());
+    const int size = int(text.size());
+    // No "best fit": a character without a code becomes "?", as ICU does, never a look-alike.
+    const DWORD flags = WC_NO_BEST_FIT_CHARS;
+    const int needed =
+        WideCharToMultiByte(kCodePage, flags, units, size, nullptr, 0, nullptr, nullptr);
+    QByteArray out(needed, Qt::Uninitialized);
+    const int written =
+        WideCharToMultiByte(kCodePage, flags, units, size, out.data(), needed, nullptr, nullptr);
+    out.truncate(written);
+    return out;
+}
+#else
+// ICU through Qt: "windows-936" maps 0x80 to € and 0xFF to U+F8F5 as Windows does.
+constexpr char kCodecName[] = "windows-936";
+
+class Converter {
+public:
+    bool isValid() const { return m_decoder.isValid(); }
+    qsizetype requiredSpace(qsizetype bytes) const { return m_decoder.requiredSpace(bytes); }
+    QChar* appendToBuffer(QChar* at, QByteArrayView bytes) {
+        return m_decoder.appendToBuffer(at, bytes);
+    }
+    QString decode(QByteArrayView bytes) { return m_decoder.decode(bytes); }
+
+private:
+    QStringDecoder m_decoder{kCodecName, QStringDecoder::Flag::Stateless};
+};
+
+QByteArray Encode(const QString& text) {
+    QStringEncoder encoder(kCodecName, QStringEncoder::Flag::Stateless);
+    return encoder.encode(text);
+}
+#endif
 
 // Index of the first byte from `i` on that is not ASCII, or `n`.
 qsizetype AsciiRunEnd(const unsigned char* b, qsizetype i, qsizetype n) {
@@ -28,13 +94,15 @@ class PairTable {
 public:
     PairTable() {
         m_units.fill(0);
-        QStringDecoder decoder("windows-936", QStringDecoder::Flag::Stateless);
+        Converter converter;
+        if (!converter.isValid())
+            return;
         for (int lead = 0x81; lead <= 0xFE; ++lead) {
             QByteArray pairs;
             for (int trail = 0x40; trail <= 0xFE; ++trail)
                 if (trail != 0x7F)
                     pairs += char(lead), pairs += char(trail);
-            const QString units = decoder.decode(pairs);
+            const QString units = converter.decode(pairs);
             if (units.size() == pairs.size() / 2) {
                 qsizetype k = 0;
                 for (int trail = 0x40; trail <= 0xFE; ++trail)
@@ -44,7 +112,7 @@ public:
             }
             for (int trail = 0x40; trail <= 0xFE; ++trail) {
                 const char pair[] = {char(lead), char(trail)};
-                const QString unit = decoder.decode(QByteArrayView(pair, 2));
+                const QString unit = converter.decode(QByteArrayView(pair, 2));
                 if (unit.size() == 1)
                     Keep(lead, trail, unit[0].unicode());
             }
@@ -75,10 +143,10 @@ QString DecodeCodePage936(const QByteArray& bytes) {
     // stretch ending after two ASCII bytes in a row, so that no lead byte is parted from its
     // trail byte and only the last stretch can end in a lead byte, as the whole body would.
     const PairTable& pairs = Pairs();
-    QStringDecoder decoder("windows-936", QStringDecoder::Flag::Stateless);
+    Converter converter;
     const qsizetype n = bytes.size();
     if (n == 0)
-        return decoder.decode(bytes);
+        return converter.decode(bytes);
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData());
     // One unit at most for every byte written here; the converter says what it may need.
     QString out(n, Qt::Uninitialized);
@@ -101,11 +169,12 @@ QString DecodeCodePage936(const QByteArray& bytes) {
         while (k < n && !(b[k] < 0x80 && b[k - 1] < 0x80))
             ++k;
         const qsizetype used = end - reinterpret_cast<char16_t*>(out.data());
-        const qsizetype room = decoder.requiredSpace(k - i) + (n - k);
+        const qsizetype room = converter.requiredSpace(k - i) + (n - k);
         if (used + room > out.size())
             out.resize(used + room);
         QChar* const at = out.data() + used;
-        end = reinterpret_cast<char16_t*>(decoder.appendToBuffer(at, QByteArrayView(b + i, k - i)));
+        end =
+            reinterpret_cast<char16_t*>(converter.appendToBuffer(at, QByteArrayView(b + i, k - i)));
         i = k;
     }
     out.truncate(end - reinterpret_cast<char16_t*>(out.data()));
@@ -113,6 +182,14 @@ QString DecodeCodePage936(const QByteArray& bytes) {
 }
 
 QByteArray EncodeCodePage936(const QString& text) {
-    QStringEncoder encoder("windows-936", QStringEncoder::Flag::Stateless);
-    return encoder.encode(text);
+    return Encode(text);
+}
+
+QString CheckCodePage936Converter() {
+    // A converter that exists but maps wrongly is as bad as none: try a few known characters.
+    static const QByteArray bytes("\xC9\xCC\xC6\xB7\x80<\xD6\xD0\xCE\xC4>");
+    static const QString text = QStringLiteral(u"商品€<中文>");
+    if (Converter().isValid() && DecodeCodePage936(bytes) == text && Encode(text) == bytes)
+        return {};
+    return QStringLiteral(u"找不到代码页936（GBK）的转换器，程序不能运行。");
 }

@@ -2,14 +2,29 @@
 #include "platform/Text.h"
 
 #include <QRandomGenerator>
-#include <QStringDecoder>
 #include <QTest>
 
+#ifdef _WIN32
+#include <qt_windows.h>
+#else
+#include <QStringDecoder>
+#endif
+
 namespace {
-// The converter itself, over the whole body in one call: what the fast path must equal.
+// The platform's converter itself, over the whole body in one call: what the fast path must
+// equal.
 QString Reference(const QByteArray& bytes) {
+#ifdef _WIN32
+    if (bytes.isEmpty())
+        return {};
+    std::wstring units(size_t(bytes.size()), L'\0');
+    const int n = MultiByteToWideChar(936, 0, bytes.constData(), int(bytes.size()), units.data(),
+                                      int(units.size()));
+    return QString::fromWCharArray(units.data(), n);
+#else
     QStringDecoder decoder("windows-936", QStringDecoder::Flag::Stateless);
     return decoder.decode(bytes);
+#endif
 }
 
 // Bytes where code page 936 has its corners: ASCII, lead bytes, trail bytes in the ASCII
@@ -23,11 +38,99 @@ QByteArray RandomBytes(QRandomGenerator& random, int length) {
                                    : char(random.bounded(256));
     return bytes;
 }
+
+QString Units(std::initializer_list<char16_t> units) {
+    QString s;
+    for (char16_t unit : units)
+        s += QChar(unit);
+    return s;
+}
 } // namespace
 
 class CodePage936Test : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void findsAWorkingConverter() { QCOMPARE(CheckCodePage936Converter(), QString()); }
+
+    // Where the system's converter and ICU agree: the same text on every platform.
+    void decodesFixedVectors_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << QByteArray() << QString();
+        QTest::newRow("ascii") << QByteArray("<title>offer#5#ok") << u"<title>offer#5#ok"_qs;
+        QTest::newRow("nul inside") << QByteArray("a\0b", 3) << Units({u'a', 0, u'b'});
+        QTest::newRow("chinese between markers")
+            << QByteArray("<title>\xD6\xD0\xCE\xC4\xC9\xCC\xC6\xB7</title>\xC0\xE0\xC4\xBF#5#ok")
+            << u"<title>中文商品</title>类目#5#ok"_qs;
+        QTest::newRow("euro") << QByteArray("\x80") << u"€"_qs;
+        QTest::newRow("first two-byte character") << QByteArray("\x81\x40") << u"丂"_qs;
+        QTest::newRow("ideographic space") << QByteArray("\xA1\xA1") << Units({0x3000});
+        QTest::newRow("middle dot") << QByteArray("\xA1\xA4") << Units({0x00B7});
+        QTest::newRow("em dash") << QByteArray("\xA1\xAA") << Units({0x2014});
+        QTest::newRow("full-width exclamation") << QByteArray("\xA3\xA1") << u"！"_qs;
+        QTest::newRow("ascii-range trail") << QByteArray("\x81\x7E"
+                                                         "a")
+                                           << Units({0x4E8A, u'a'});
+    }
+    void decodesFixedVectors() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(DecodeCodePage936(bytes), text);
+    }
+
+    // Where the converters may differ, each platform's own result, so that a change shows.
+    void decodesPlatformVectors_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+#ifdef _WIN32
+        // As Wine's tables give them; an invalid pair is one default character there, so the
+        // byte after a bad lead byte is lost with it.
+        QTest::newRow("lead byte at the end") << QByteArray("ab\xD6") << u"ab?"_qs;
+        QTest::newRow("invalid trail") << QByteArray("\x81\x20z") << u"?z"_qs;
+        QTest::newRow("trail 0x7F") << QByteArray("\x81\x7F"
+                                                  "ab")
+                                    << u"?ab"_qs;
+        QTest::newRow("0xFF") << QByteArray("\xFF") << Units({0xF8F5});
+        QTest::newRow("user-defined AAA1") << QByteArray("\xAA\xA1") << Units({0xE000});
+        QTest::newRow("user-defined F8A1") << QByteArray("\xF8\xA1") << Units({0xE234});
+        QTest::newRow("user-defined A140") << QByteArray("\xA1\x40") << Units({0xE4C6});
+        QTest::newRow("unassigned A2A0") << QByteArray("\xA2\xA0") << Units({0xE585});
+#else
+        // ICU drops a lead byte at the very end and keeps the byte after an invalid pair.
+        QTest::newRow("lead byte at the end") << QByteArray("ab\xD6") << u"ab"_qs;
+        QTest::newRow("invalid trail") << QByteArray("\x81\x20z") << Units({0xFFFD, u' ', u'z'});
+        QTest::newRow("trail 0x7F") << QByteArray("\x81\x7F"
+                                                  "ab")
+                                    << Units({0xFFFD, 0x7F, u'a', u'b'});
+        QTest::newRow("0xFF") << QByteArray("\xFF") << Units({0xF8F5});
+        QTest::newRow("user-defined AAA1") << QByteArray("\xAA\xA1") << Units({0xE000});
+        QTest::newRow("user-defined F8A1") << QByteArray("\xF8\xA1") << Units({0xE234});
+        QTest::newRow("user-defined A140") << QByteArray("\xA1\x40") << Units({0xE4C6});
+        QTest::newRow("unassigned A2A0") << QByteArray("\xA2\xA0") << Units({0xE585});
+#endif
+    }
+    void decodesPlatformVectors() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(DecodeCodePage936(bytes), text);
+    }
+
+    void encodes_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("empty") << QString() << QByteArray();
+        QTest::newRow("ascii") << u"offer 5"_qs << QByteArray("offer 5");
+        QTest::newRow("chinese") << u"真丝连衣裙"_qs
+                                 << QByteArray("\xD5\xE6\xCB\xBF\xC1\xAC\xD2\xC2\xC8\xB9");
+        QTest::newRow("euro") << u"€"_qs << QByteArray("\x80");
+        QTest::newRow("unmappable") << Units({0x0100, u'a'}) << QByteArray("?a");
+    }
+    void encodes() {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(EncodeCodePage936(text), bytes);
+    }
+
     void decodesLikeTheConverter_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("empty") << QByteArray();
