@@ -1,13 +1,15 @@
 #include "shell/OpenLink.h"
 
 #include "platform/Text.h"
+#include "shell/WebAddress.h"
 
 void OpenLink(LinkOpener& links, const QString& text) {
     if (text::IsBlank(text) || !text::Contains(text, u"http"))
         return;
-    const QUrl url(text, QUrl::StrictMode);
-    const QString scheme = url.scheme(); // QUrl gives it in lower case
-    if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty())
+    // Read as a browser would: a trailing line break or a space in a tutorial address from
+    // the service must not make the link do nothing.
+    const QUrl url = ParseWebAddress(text);
+    if (!IsWebAddress(url))
         return;
     links.Open(url);
 }
