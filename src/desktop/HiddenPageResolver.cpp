@@ -55,10 +55,20 @@ std::optional<QString> HiddenPageResolver::ResolveThroughBrowser(const QString& 
 
     QWebEnginePage* page = Page();
     StopAndSettle(page, m_shutdown);
+    // An address that differs from the document shown only after "#" moves within that
+    // document: the browser reports neither a load start nor a finish, only the new location.
+    // (The very address shown is loaded anew, with a start and a finish.)
+    const QUrl shown = page->url();
+    const bool sameDocument =
+        url.hasFragment() && !page->isLoading() &&
+        shown.adjusted(QUrl::RemoveFragment) == url.adjusted(QUrl::RemoveFragment) &&
+        (!shown.hasFragment() ||
+         shown.fragment(QUrl::FullyEncoded) != url.fragment(QUrl::FullyEncoded));
     // Right after a navigation is asked for, the page still reports the previous document,
     // so only a load that starts after the request counts.
     bool started = false;
     bool finished = false;
+    bool moved = false;
     QObject thisCall;
     QObject::connect(page, &QWebEnginePage::loadStarted, &thisCall, [&] {
         started = true;
@@ -68,11 +78,14 @@ std::optional<QString> HiddenPageResolver::ResolveThroughBrowser(const QString& 
         if (started)
             finished = true;
     });
+    QObject::connect(page, &QWebEnginePage::urlChanged, &thisCall, [&] { moved = true; });
+    // Should the browser load the document anew after all, that load is awaited.
+    const auto arrived = [&] { return finished || (sameDocument && moved && !started); };
     Wait wait(m_shutdown);
     wait.WakeOn(page, &QWebEnginePage::loadFinished);
+    wait.WakeOn(page, &QWebEnginePage::urlChanged);
     page->load(url);
-    const WaitOutcome outcome =
-        wait.Until([&] { return finished; }, QDeadlineTimer(m_timing.resolve));
+    const WaitOutcome outcome = wait.Until(arrived, QDeadlineTimer(m_timing.resolve));
     if (outcome == WaitOutcome::ShuttingDown)
         return std::nullopt;
     if (outcome == WaitOutcome::TimedOut)

@@ -16,8 +16,9 @@ public:
     ~HiddenPageResolver() override;
 
     // Waits for the load this call starts (not for a previous document's completed state),
-    // at most the resolve limit, after which loading is stopped. An address that is no web
-    // address with a host is refused.
+    // at most the resolve limit, after which loading is stopped; a move within the document
+    // shown (only the part after "#" differs) ends as soon as it is made. An address that is
+    // no web address with a host is refused.
     std::optional<QString> ResolveThroughBrowser(const QString& address) override;
 
 private:

@@ -61,6 +61,31 @@ private Q_SLOTS:
         QCOMPARE(m_resolver->ResolveThroughBrowser(Url("/late")), Url("/late"));
     }
 
+    // Only the part after "#" differs from the page shown: the browser moves within the
+    // document and reports no load, and the location is known at once.
+    void sameDocumentAddressEndsAtOnce_data() {
+        QTest::addColumn<QByteArray>("shown");
+        QTest::addColumn<QByteArray>("requested");
+        QTest::newRow("fragment added") << QByteArray("/plain") << QByteArray("/plain#part");
+        QTest::newRow("empty fragment") << QByteArray("/plain") << QByteArray("/plain#");
+        QTest::newRow("fragment changed") << QByteArray("/plain#one") << QByteArray("/plain#two");
+        QTest::newRow("same fragment again")
+            << QByteArray("/plain#part") << QByteArray("/plain#part");
+    }
+    void sameDocumentAddressEndsAtOnce() {
+        QFETCH(QByteArray, shown);
+        QFETCH(QByteArray, requested);
+        QCOMPARE(m_resolver->ResolveThroughBrowser(Url(shown.constData())),
+                 std::optional<QString>(Url(shown.constData())));
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(m_resolver->ResolveThroughBrowser(Url(requested.constData())),
+                 std::optional<QString>(Url(requested.constData())));
+        QVERIFY(clock.elapsed() < m_rig->timing.resolve.count());
+        // The next address is a load of its own again, and waits for it.
+        QCOMPARE(m_resolver->ResolveThroughBrowser(Url("/late")), Url("/late"));
+    }
+
     void refusedWithoutNavigation_data() {
         QTest::addColumn<QString>("address");
         QTest::addColumn<std::optional<QString>>("expected");
