@@ -31,6 +31,7 @@ int main(int argc, char* argv[]) {
     Shutdown shutdown;
     const InterruptWatcher interrupts(shutdown);
     HttpClient http(settings.userAgent, HttpClient::Proxy::System);
+    http.UseCookieFile(ClientCookieFilePath(UserWebProfileFolder()));
     QtPrompts prompts(title);
     QtLinkOpener links;
     QtFileChooser files;

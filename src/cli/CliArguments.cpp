@@ -62,6 +62,12 @@ QCommandLineOption HelpOption() {
                               QStringLiteral("Shows this help."));
 }
 
+// Read by main() before the application exists; accepted wherever an option may stand.
+QCommandLineOption VerboseOption() {
+    return QCommandLineOption(QStringLiteral("verbose"),
+                              QStringLiteral("Also prints what Qt and the web engine report."));
+}
+
 // The parser's own usage line names whatever program ran it; ours names the command.
 QString HelpText(const QCommandLineParser& parser, const QString& usage, const QString& tail) {
     const QString generated = parser.helpText();
@@ -97,6 +103,7 @@ QString CliOverviewHelp() {
     text += u"\nOptions:\n"
             u"  -h, --help     Shows this help; after a command, that command's help.\n"
             u"  -v, --version  Shows the program version.\n"
+            u"  --verbose      Also prints what Qt and the web engine report.\n"
             u"\nExit codes: 0 success, 1 not found / not accepted / not written, 2 usage or\n"
             u"input error. '" +
             kProgram + u" COMMAND --help' lists each command's.\n";
@@ -110,7 +117,7 @@ CliParse ParseCliArguments(const QStringList& arguments) {
     const QCommandLineOption help = HelpOption();
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("Shows the program version."));
-    top.addOptions({help, version});
+    top.addOptions({help, version, VerboseOption()});
     if (!top.parse(arguments))
         return Failure(top.errorText(), QString());
     if (top.isSet(help))
@@ -147,6 +154,7 @@ CliParse ParseCliArguments(const QStringList& arguments) {
         QStringLiteral("open"),
         QStringLiteral("Opens the written workbook with the desktop's default application."));
     parser.addOption(HelpOption());
+    parser.addOption(VerboseOption());
     switch (info->command) {
     case CliCommand::Query:
         parser.addOptions({json, browser});

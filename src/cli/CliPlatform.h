@@ -3,7 +3,7 @@
 #pragma once
 
 #include "cli/Console.h"
-#include "desktop/WebProfile.h"
+#include "fetch/HandOff.h"
 #include "platform/HttpClient.h"
 #include "platform/LinkOpener.h"
 #include "platform/Shutdown.h"
@@ -17,10 +17,14 @@ struct CliPlatform {
     const Timing& timing;
     HttpClient& http;
     Shutdown& shutdown;
-    WebProfile& web; // the window's profile; the engine starts only when a page needs it
     Console& console;
     LinkOpener& links;           // the desktop's default applications (workbook, browser links)
     QString documentsFolder;     // where a batch writes its workbook without --output
     bool canShowWindows = false; // widgets on a display: the browser window can open
     bool canOpenFiles = false;   // a display whose default applications open the workbook
+    QString webProfileFolder;    // the window's profile, for the browser helper
+    QString browserHelper;       // the helper program's path
+    bool verbose = false;        // what Qt and the web engine print reaches standard error
+    // A browser window of this process for the hand-off; none: the helper shows its own.
+    HandOff* windowHandOff = nullptr;
 };

@@ -2,10 +2,10 @@
 // and resolver the run may use, and the context the command's core takes.
 #pragma once
 
+#include "cli/BrowserHelperClient.h"
 #include "cli/CliPlatform.h"
 #include "cli/SilentLinkOpener.h"
 #include "cli/StderrPrompts.h"
-#include "desktop/HiddenPageResolver.h"
 #include "fetch/HandOff.h"
 #include "session/ServiceHosts.h"
 #include "session/SessionFields.h"
@@ -32,8 +32,9 @@ private:
     ServiceHosts m_hosts;
     StderrPrompts m_prompts;
     SilentLinkOpener m_noLinks;
-    bool m_browserWindow;
-    std::unique_ptr<HandOff> m_handOff;
-    HiddenPageResolver m_resolver; // makes its page, and so the engine, on first use
+    BrowserHelperClient m_helper;
+    std::unique_ptr<HandOff> m_ownHandOff;
+    HandOff* m_handOff;
+    HelperResolver m_resolver;
     AppContext m_context;
 };

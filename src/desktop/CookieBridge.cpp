@@ -3,12 +3,9 @@
 #include "platform/SharedCookieJar.h"
 
 #include <QDateTime>
-#include <QFile>
-#include <QSaveFile>
 #include <QUrl>
 #include <QWebEngineCookieStore>
 
-#include <chrono>
 #include <cstdlib>
 
 namespace {
@@ -60,50 +57,17 @@ bool FitForWebStore(const QNetworkCookie& cookie) {
     return origin.isValid() && !origin.host().isEmpty();
 }
 
-QList<QNetworkCookie> ReadCookieFile(const QString& path) {
-    QList<QNetworkCookie> cookies;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return cookies;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine().trimmed();
-        if (line.isEmpty())
-            continue;
-        const QList<QNetworkCookie> parsed = QNetworkCookie::parseCookies(line);
-        for (const QNetworkCookie& cookie : parsed) {
-            if (!cookie.domain().isEmpty() && !Expired(cookie, now))
-                cookies << cookie;
-        }
-    }
-    return cookies;
-}
-
 } // namespace
 
-CookieBridge::CookieBridge(QWebEngineCookieStore& store, HttpClient& http, QString cookieFile,
-                           QObject* parent)
+CookieBridge::CookieBridge(QWebEngineCookieStore& store, HttpClient& http,
+                           const QString& cookieFile, QObject* parent)
     : QObject(parent)
-    , m_store(&store)
-    , m_cookieFile(std::move(cookieFile)) {
-    QNetworkAccessManager& manager = http.Manager();
-    auto* jar = qobject_cast<SharedCookieJar*>(manager.cookieJar());
-    if (!jar) {
-        // What the client holds already (start-up fetches) goes over to the new jar; stored
-        // cookies of earlier runs come first so that newer ones replace them.
-        QList<QNetworkCookie> cookies = ReadCookieFile(m_cookieFile);
-        const QList<QNetworkCookie> current = SharedCookieJar::CookiesOf(*manager.cookieJar());
-        jar = new SharedCookieJar;
-        jar->SetCookies(cookies);
-        for (const QNetworkCookie& cookie : current)
-            jar->insertCookie(cookie);
-        manager.setCookieJar(jar); // the manager owns it and drops the old one
-    }
+    , m_store(&store) {
+    // The file keeps the client's cookies between runs and between the program's processes.
+    if (!http.CookieFile())
+        http.UseCookieFile(cookieFile);
+    SharedCookieJar* jar = &http.Jar();
     m_jar = jar;
-
-    m_saveSoon.setSingleShot(true);
-    m_saveSoon.setInterval(std::chrono::seconds(1));
-    connect(&m_saveSoon, &QTimer::timeout, this, &CookieBridge::Save);
 
     connect(&store, &QWebEngineCookieStore::cookieAdded, this, &CookieBridge::OnWebCookieAdded);
     connect(&store, &QWebEngineCookieStore::cookieRemoved, this, &CookieBridge::OnWebCookieRemoved);
@@ -118,9 +82,7 @@ CookieBridge::CookieBridge(QWebEngineCookieStore& store, HttpClient& http, QStri
     store.loadAllCookies();
 }
 
-CookieBridge::~CookieBridge() {
-    Save();
-}
+CookieBridge::~CookieBridge() = default;
 
 void CookieBridge::OnWebCookieAdded(const QNetworkCookie& cookie) {
     if (!m_jar || Expired(cookie, QDateTime::currentDateTimeUtc()))
@@ -131,7 +93,6 @@ void CookieBridge::OnWebCookieAdded(const QNetworkCookie& cookie) {
     m_writingJar = true;
     m_jar->insertCookie(cookie);
     m_writingJar = false;
-    m_saveSoon.start();
 }
 
 void CookieBridge::OnWebCookieRemoved(const QNetworkCookie& cookie) {
@@ -145,14 +106,12 @@ void CookieBridge::OnWebCookieRemoved(const QNetworkCookie& cookie) {
     m_writingJar = true;
     m_jar->deleteCookie(cookie);
     m_writingJar = false;
-    m_saveSoon.start();
 }
 
 void CookieBridge::OnJarCookieInserted(const QNetworkCookie& cookie) {
     if (m_writingJar)
         return;
     SetInWebStore(cookie);
-    m_saveSoon.start();
 }
 
 void CookieBridge::OnJarCookieDeleted(const QNetworkCookie& cookie) {
@@ -165,7 +124,6 @@ void CookieBridge::OnJarCookieDeleted(const QNetworkCookie& cookie) {
             web.setDomain(QString());
         m_store->deleteCookie(web, origin);
     }
-    m_saveSoon.start();
 }
 
 void CookieBridge::SetInWebStore(const QNetworkCookie& cookie) {
@@ -176,24 +134,4 @@ void CookieBridge::SetInWebStore(const QNetworkCookie& cookie) {
     if (!cookie.domain().startsWith(u'.'))
         web.setDomain(QString());
     m_store->setCookie(web, OriginOf(cookie));
-}
-
-void CookieBridge::Save() {
-    m_saveSoon.stop();
-    if (!m_jar || m_cookieFile.isEmpty())
-        return;
-    QByteArray lines;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    const QList<QNetworkCookie> cookies = m_jar->Cookies();
-    for (const QNetworkCookie& cookie : cookies) {
-        if (!Expired(cookie, now))
-            lines += cookie.toRawForm(QNetworkCookie::Full) + '\n';
-    }
-    QSaveFile file(m_cookieFile);
-    // Readable by the user alone, as the web profile's own cookie store is.
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(lines);
-    file.commit();
 }

@@ -8,16 +8,16 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 
 class QWebEngineCookieStore;
 class SharedCookieJar;
 
-// The web store reports no stored cookies when asked for them, so the jar keeps its own copy
-// in `cookieFile` between runs; at start it is read into the jar and handed to the web store.
+// The web store reports no stored cookies when asked for them, so the client's cookie file
+// (`cookieFile`, unless the client keeps one already) carries them between runs; at start the
+// jar's cookies are handed to the web store.
 class CookieBridge : public QObject {
 public:
-    CookieBridge(QWebEngineCookieStore& store, HttpClient& http, QString cookieFile,
+    CookieBridge(QWebEngineCookieStore& store, HttpClient& http, const QString& cookieFile,
                  QObject* parent = nullptr);
     ~CookieBridge() override;
 
@@ -27,11 +27,8 @@ private:
     void OnJarCookieInserted(const QNetworkCookie& cookie);
     void OnJarCookieDeleted(const QNetworkCookie& cookie);
     void SetInWebStore(const QNetworkCookie& cookie);
-    void Save();
 
     QPointer<QWebEngineCookieStore> m_store;
     QPointer<SharedCookieJar> m_jar;
-    QString m_cookieFile;
-    QTimer m_saveSoon;
     bool m_writingJar = false; // the jar's reports of our own writes are not sent back
 };

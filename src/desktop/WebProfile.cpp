@@ -3,12 +3,7 @@
 #include "desktop/CookieBridge.h"
 
 #include <QDir>
-#include <QStandardPaths>
 #include <QWebEngineProfile>
-
-QString UserWebProfileFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + u"/web";
-}
 
 WebProfile::WebProfile(QString folder, QString userAgent, HttpClient& http)
     : m_folder(std::move(folder))
@@ -33,6 +28,6 @@ QWebEngineProfile* WebProfile::Profile() {
     if (!m_userAgent.isEmpty())
         m_profile->setHttpUserAgent(m_userAgent);
     m_bridge = std::make_unique<CookieBridge>(*m_profile->cookieStore(), m_http,
-                                              m_folder + QStringLiteral("/client-cookies"));
+                                              ClientCookieFilePath(m_folder));
     return m_profile.get();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/HttpClient.h"
+#include "platform/WebProfileFolder.h"
 
 #include <QString>
 
@@ -10,10 +11,6 @@
 
 class CookieBridge;
 class QWebEngineProfile;
-
-// The user's profile folder, the same for the window and the command-line program, so one
-// login serves both. Needs the application's name set first.
-QString UserWebProfileFolder();
 
 // Every page and view of the profile must be gone before this object is destroyed, and this
 // object before the application object, or the profile's disk data is not written out.

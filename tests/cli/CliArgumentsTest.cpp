@@ -1,11 +1,9 @@
 #include "cli/CliArguments.h"
-#include "cli/ApplicationKind.h"
 
 #include <QTest>
 
 Q_DECLARE_METATYPE(CliCommand)
 Q_DECLARE_METATYPE(CliParse::Outcome)
-Q_DECLARE_METATYPE(ApplicationKind)
 
 namespace {
 QStringList Words(const char* line) {
@@ -187,38 +185,6 @@ private Q_SLOTS:
         const CliParse parse = ParseCliArguments(Words("--version"));
         QCOMPARE(parse.outcome, CliParse::Outcome::Version);
         QCOMPARE(parse.text, u"vorlena-lookup 2.0\n");
-    }
-
-    void applicationKind_data() {
-        QTest::addColumn<QString>("line");
-        QTest::addColumn<bool>("display");
-        QTest::addColumn<ApplicationKind>("kind");
-        QTest::newRow("no arguments") << "" << true << ApplicationKind::Console;
-        QTest::newRow("help") << "query --help" << true << ApplicationKind::Console;
-        QTest::newRow("version") << "-v" << false << ApplicationKind::Console;
-        QTest::newRow("query") << "query http://a.test/offer/1.html" << true
-                               << ApplicationKind::Headless;
-        QTest::newRow("browser on a desktop")
-            << "query --browser u" << true << ApplicationKind::Desktop;
-        QTest::newRow("browser without a display")
-            << "query --browser u" << false << ApplicationKind::Headless;
-        QTest::newRow("open on a desktop")
-            << "batch l.txt --open" << true << ApplicationKind::Display;
-        QTest::newRow("open and browser")
-            << "batch --open --browser l.txt" << true << ApplicationKind::Desktop;
-        QTest::newRow("open without a display")
-            << "batch l.txt --open" << false << ApplicationKind::Headless;
-        QTest::newRow("after --, only arguments")
-            << "query -- --help" << true << ApplicationKind::Headless;
-    }
-    void applicationKind() {
-        QFETCH(QString, line);
-        QFETCH(bool, display);
-        QFETCH(ApplicationKind, kind);
-        QList<QByteArray> words;
-        for (const QString& word : Words(line.toUtf8().constData()).mid(1))
-            words << word.toUtf8();
-        QCOMPARE(ChooseApplicationKind(words, display), kind);
     }
 };
 

@@ -126,8 +126,9 @@ private Q_SLOTS:
         QCOMPARE(m_cli->Run({QStringLiteral("query"), m_cli->Offer(id, domainB)}), exitCode);
         QCOMPARE(m_cli->Out(), lines);
         QVERIFY2(m_cli->Error().isEmpty(), qPrintable(m_cli->Error()));
-        // A page that needs no browser never starts the web engine.
-        QVERIFY(!m_cli->web->IsCreated());
+        // A page that needs no browser never starts the browser helper, whose engine keeps a
+        // history in the profile.
+        QVERIFY(!QFileInfo::exists(m_cli->Folder(QStringLiteral("web/History"))));
     }
 
     void queryInputErrorExitsTwo_data() {
@@ -187,7 +188,8 @@ private Q_SLOTS:
                  exit_code::Success);
         QCOMPARE(m_cli->Out(), u"商品名：USB-C 快充数据线 1m 尼龙编织\n"
                                u"商品类目：数码电子==>手机配件==>数据线\n");
-        QVERIFY(m_cli->web->IsCreated());
+        // The helper's web engine ran on the profile folder.
+        QVERIFY(QFileInfo::exists(m_cli->Folder(QStringLiteral("web/History"))));
     }
 
     void restrictedPageIsSkippedWithoutADesktop_data() {

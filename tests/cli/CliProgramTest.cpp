@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -62,9 +63,11 @@ class CliProgramTest : public QObject {
 
     QTemporaryDir m_home;
 
-    Finished Run(const QStringList& arguments) {
+    Finished Run(const QStringList& arguments,
+                 const QProcessEnvironment& extra = QProcessEnvironment()) {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(extra);
         // Nothing the program keeps may land in the real user's folders.
         environment.insert(QStringLiteral("HOME"), m_home.path());
         environment.insert(QStringLiteral("XDG_DATA_HOME"),
@@ -167,6 +170,71 @@ private Q_SLOTS:
             QString::fromUtf16(u"共查询8个商品，正在查询第1个商品\n").toUtf8()));
         // Nothing of the run landed outside the throwaway home.
         QVERIFY(!QFileInfo::exists(m_home.filePath(QStringLiteral("Documents"))));
+    }
+
+    // A plain query runs on the core alone: no Qt Gui, Widgets or WebEngine library is linked
+    // or loaded (the dynamic loader's own record, which sees plug-ins too); a page that only a
+    // browser reaches goes through the helper process, and what Qt or the engine print never
+    // reaches standard error.
+    void commandLineRunsOnTheCoreAlone() {
+#ifndef Q_OS_LINUX
+        QSKIP("reads the Linux dynamic loader's record");
+#endif
+        QString problem;
+        StandIn service;
+        if (!service.Start(QStringLiteral(VORLENA_SERVICE_PROGRAM),
+                           {QStringLiteral("--database"),
+                            m_home.filePath(QStringLiteral("core-reports.sqlite"))},
+                           &problem))
+            QSKIP(qPrintable(u"the companion service did not start (a demo running?): " + problem));
+        StandIn market;
+        if (!market.Start(QStringLiteral(VORLENA_MARKET_PROGRAM), {}, &problem))
+            QSKIP(qPrintable(u"the demo marketplace did not start (a demo running?): " + problem));
+
+        const QRegularExpression desktopLibrary(QStringLiteral("libQt6(Gui|Widgets|WebEngine)"));
+        QProcess ldd;
+        ldd.start(QStringLiteral("ldd"), {QStringLiteral(VORLENA_CLI_PROGRAM)});
+        QVERIFY(ldd.waitForFinished(30000));
+        const QString linked = QString::fromUtf8(ldd.readAllStandardOutput());
+        QVERIFY2(linked.contains(u"libQt6Core"), qPrintable(linked));
+        QVERIFY2(!linked.contains(desktopLibrary), qPrintable(linked));
+
+        const QString domainA = QString::fromUtf16(build_settings::MarketDomainA);
+        const QString domainB = QString::fromUtf16(build_settings::MarketDomainB);
+        QTemporaryDir loaderLog;
+        QProcessEnvironment loader;
+        loader.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+        loader.insert(QStringLiteral("LD_DEBUG_OUTPUT"), loaderLog.filePath(QStringLiteral("ld")));
+        const Finished query = Run(
+            {QStringLiteral("query"), u"http://" + domainA + u"/offer/628450017301.html"}, loader);
+        QCOMPARE(query.exitCode, exit_code::Success);
+        QString loaded;
+        const QStringList logs = QDir(loaderLog.path()).entryList(QDir::Files);
+        for (const QString& name : logs) {
+            QFile log(loaderLog.filePath(name));
+            QVERIFY(log.open(QIODevice::ReadOnly));
+            loaded += QString::fromUtf8(log.readAll());
+        }
+        QVERIFY2(loaded.contains(u"libQt6Network"), "the loader's record is empty");
+        const QRegularExpressionMatch match = desktopLibrary.match(loaded);
+        QVERIFY2(!match.hasMatch(), qPrintable(match.captured()));
+
+        // Demo offer 308 reaches the product only through a script: the helper resolves it,
+        // offscreen, with the same lines as the window, and its engine's talk stays out of
+        // standard error.
+        const Finished redirect =
+            Run({QStringLiteral("query"), u"http://" + domainB + u"/offer/628450017308.html"});
+        QCOMPARE(redirect.exitCode, exit_code::Success);
+        QCOMPARE(QString::fromUtf8(redirect.out),
+                 QString::fromUtf16(u"商品名：USB-C 快充数据线 1m 尼龙编织\n"
+                                    u"商品类目：数码电子==>手机配件==>数据线\n"));
+        QVERIFY2(redirect.error.isEmpty(), redirect.error.constData());
+
+        // With --verbose the engine's own report comes through.
+        const Finished verbose = Run({QStringLiteral("query"), QStringLiteral("--verbose"),
+                                      u"http://" + domainB + u"/offer/628450017308.html"});
+        QCOMPARE(verbose.exitCode, exit_code::Success);
+        QVERIFY2(!verbose.error.isEmpty(), "nothing on standard error with --verbose");
     }
 };
 

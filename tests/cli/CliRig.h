@@ -7,10 +7,14 @@
 #include "tools/StandInOptions.h"
 
 #include "BuildSettings.h"
+#include "browser/BrowserWindow.h"
 #include "cli/CliCommands.h"
 #include "cli/CliPlatform.h"
 #include "cli/Console.h"
+#include "desktop/QtPrompts.h"
 #include "desktop/WebProfile.h"
+#include "fetch/HandOffToBrowser.h"
+#include "platform/WebProfileFolder.h"
 #include "support/Recorders.h"
 #include "support/TestRig.h"
 #include "support/WebTestMain.h"
@@ -39,7 +43,13 @@ struct CliRig {
     std::unique_ptr<DemoMarket> market;
     std::unique_ptr<CompanionService> service;
     std::unique_ptr<TestRig> rig;
+    // The browser window of --browser in this process, so that a test can act as the user;
+    // the program shows the helper's own.
     std::unique_ptr<WebProfile> web;
+    SessionFields windowSession;
+    std::unique_ptr<QtPrompts> windowPrompts;
+    std::unique_ptr<BrowserWindow> window;
+    std::unique_ptr<BrowserHandOff> windowHandOff;
     QByteArray out;
     QByteArray error;
     QBuffer outBuffer{&out};
@@ -82,12 +92,15 @@ struct CliRig {
         settings.offerPageBase = market->BaseUrlA();
         settings.loginPageUrl = serviceOptions.loginPageUrl;
         rig = std::make_unique<TestRig>(settings, CliTestTiming());
-        web = std::make_unique<WebProfile>(Folder(QStringLiteral("web")), settings.userAgent,
-                                           rig->http);
+        rig->http.UseCookieFile(ClientCookieFilePath(Folder(QStringLiteral("web"))));
         return true;
     }
 
     ~CliRig() {
+        if (window)
+            window->CloseBrowserWindow();
+        windowHandOff.reset();
+        window.reset();
         web.reset(); // before the client whose jar it mirrors
         rig.reset();
         service.reset();
@@ -101,9 +114,27 @@ struct CliRig {
         errorBuffer.close();
         outBuffer.open(QIODevice::WriteOnly);
         errorBuffer.open(QIODevice::WriteOnly);
-        CliPlatform platform{rig->settings,  rig->timing, rig->http, rig->shutdown,
-                             *web,           console,     links,     DocumentsFolder(),
-                             canShowWindows, canOpenFiles};
+        if (canShowWindows && !window) {
+            web = std::make_unique<WebProfile>(Folder(QStringLiteral("web")),
+                                               rig->settings.userAgent, rig->http);
+            windowPrompts = std::make_unique<QtPrompts>(QStringLiteral("Vorlena商品类目查询"));
+            window = std::make_unique<BrowserWindow>(windowSession, rig->settings, *windowPrompts,
+                                                     links, *web, rig->shutdown);
+            windowHandOff = std::make_unique<BrowserHandOff>(windowSession, *window, rig->shutdown,
+                                                             rig->timing);
+        }
+        CliPlatform platform{rig->settings,
+                             rig->timing,
+                             rig->http,
+                             rig->shutdown,
+                             console,
+                             links,
+                             DocumentsFolder(),
+                             canShowWindows,
+                             canOpenFiles,
+                             Folder(QStringLiteral("web")),
+                             QStringLiteral(VORLENA_BROWSER_HELPER)};
+        platform.windowHandOff = windowHandOff.get();
         return RunCommandLine(QStringList{QStringLiteral("vorlena-lookup")} + arguments, platform);
     }
 

@@ -1,0 +1,44 @@
+// The HTTP client's cookies in a file that every process of the program shares, so that a
+// login passed in the window serves the command line and the other way round.
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QNetworkCookie>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <optional>
+
+class SharedCookieJar;
+
+// Each process merges only its own changes into the file, under a lock, and takes in what the
+// others saved when asked to; nobody overwrites the whole file with an old copy.
+class ClientCookieFile : public QObject {
+public:
+    // Reads the file into `jar` (the file's cookies first, so the jar's own newer ones win).
+    ClientCookieFile(QString path, SharedCookieJar& jar, QObject* parent = nullptr);
+    ~ClientCookieFile() override; // saves what is left
+
+    const QString& Path() const { return m_path; }
+
+    // Takes in what other processes saved since the last look.
+    void Refresh();
+    // Merges this process's changes into the file. False when the file could not be written
+    // (the changes are kept for the next try).
+    bool Save();
+
+private:
+    void Apply(const QList<QNetworkCookie>& fileCookies);
+    void OnInserted(const QNetworkCookie& cookie);
+    void OnDeleted(const QNetworkCookie& cookie);
+
+    QString m_path;
+    SharedCookieJar& m_jar;
+    // This process's changes since its last save; no value: the cookie was removed.
+    QHash<QByteArray, std::optional<QNetworkCookie>> m_pending;
+    QHash<QByteArray, QByteArray> m_seen; // the file as last read or written, by key
+    bool m_applying = false;              // the jar's reports of the file's cookies
+    QTimer m_saveSoon;
+};

@@ -1,0 +1,11 @@
+// Where the user's web profile lives: the same folder for the window, its browser helper and
+// the command line, so one login serves them all.
+#pragma once
+
+#include <QString>
+
+// Needs the application's name set first.
+QString UserWebProfileFolder();
+
+// The HTTP client's cookie file inside a profile folder.
+QString ClientCookieFilePath(const QString& profileFolder);
