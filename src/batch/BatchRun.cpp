@@ -41,11 +41,19 @@ qsizetype BatchVisitCount(const QString& entry, qsizetype count) {
     return count;
 }
 
-void RunBatch(const AppContext& context, const BatchUrlList& list, Spreadsheet& sheet,
-              const BatchProgress& progress) {
-    const RuleTable table = FetchRuleTable(context, 1993221, 1274333221);
+BatchRunSummary RunBatch(const AppContext& context, const BatchUrlList& list, Spreadsheet& sheet,
+                         const BatchProgress& progress,
+                         const std::function<void(const QStringList&)>& visiting) {
+    const RuleTable table = FetchRuleTable(context, kBatchStamps);
     const CatalogueTexts catalogue = FetchCatalogueFiles(context.fetch);
     const Settings& settings = context.fetch.settings;
+    const Shutdown& shutdown = context.fetch.shutdown;
+
+    BatchRunSummary summary;
+    // A table that was not fetched is an empty one.
+    summary.ruleTableMissing =
+        std::all_of(table.begin(), table.end(), [](const QString& e) { return e.isEmpty(); });
+    summary.catalogueMissing = catalogue.prefixText.isEmpty() && catalogue.categoryText.isEmpty();
 
     sheet.AddWorkbookWithSheet();
     sheet.SetCellText(1, 1, QStringLiteral("商品名称"));
@@ -53,15 +61,23 @@ void RunBatch(const AppContext& context, const BatchUrlList& list, Spreadsheet& 
     sheet.SetCellText(1, 3, QStringLiteral("商品网址"));
 
     const qsizetype count = list.Count();
-    const qsizetype visits = BatchVisitCount(table[89], count);
+    summary.visits = BatchVisitCount(table[89], count);
+    if (visiting)
+        visiting(list.addresses.first(summary.visits));
     const QString& marker = table[5];
-    for (qsizetype k = 0; k < visits && !context.fetch.shutdown.IsRequested(); ++k) {
+    for (qsizetype k = 0; k < summary.visits && !shutdown.IsRequested(); ++k) {
         progress(ProgressText(count, k));
         const QString& address = list.addresses.at(k);
         const QString page = AcquireProductPage(context.fetch, context.resolver, address, marker,
                                                 SecondFetch::Always);
-        if (!text::Contains(page, marker))
+        if (!text::Contains(page, marker)) {
+            // An address cut short by the shutdown was not done, so it did not fail either.
+            if (!shutdown.IsRequested()) {
+                summary.withoutPage << address;
+                ++summary.completed;
+            }
             continue;
+        }
 
         const QString id = ExtractCategoryId(table, page);
         const QString name = ExtractProductName(table, page);
@@ -77,9 +93,11 @@ void RunBatch(const AppContext& context, const BatchUrlList& list, Spreadsheet& 
         sheet.SetCellText(row, 1, name);
         sheet.SetCellText(row, 2, text::Trim(category));
         sheet.SetCellText(row, 3, OfferPageAddress(settings, address));
+        ++summary.completed;
     }
 
-    if (!context.fetch.shutdown.IsRequested())
+    if (!shutdown.IsRequested())
         progress(QStringLiteral("查询完成，正在输出到Excel，请稍候..."));
     sheet.Show();
+    return summary;
 }

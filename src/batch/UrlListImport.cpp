@@ -1,7 +1,6 @@
 #include "batch/UrlListImport.h"
 
 #include "batch/OfferUrlFilter.h"
-#include "platform/CodePage936.h"
 #include "platform/Text.h"
 
 #include <QFile>
@@ -47,12 +46,19 @@ BatchUrlList CollectOfferUrls(UrlListReader& reader, const Settings& settings, P
     return list;
 }
 
-BatchUrlList ImportUrlList(const QString& path, const Settings& settings, Prompts& prompts) {
+std::optional<BatchUrlList> ReadUrlListFile(const QString& path, const Settings& settings,
+                                            Prompts& prompts) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {};
-    // Decoded in one piece: a lead byte split across reads would be lost.
-    UrlListReader reader(DecodeCodePage936(file.readAll()));
-    file.close();
-    return CollectOfferUrls(reader, settings, prompts);
+        return std::nullopt;
+    UrlListReader reader(file);
+    BatchUrlList list = CollectOfferUrls(reader, settings, prompts);
+    // A read that failed half-way is no shorter list.
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return list;
+}
+
+BatchUrlList ImportUrlList(const QString& path, const Settings& settings, Prompts& prompts) {
+    return ReadUrlListFile(path, settings, prompts).value_or(BatchUrlList{});
 }

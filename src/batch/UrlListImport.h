@@ -28,5 +28,9 @@ std::optional<QString> ChooseUrlListFile(FileChooser& files);
 // no further item.
 BatchUrlList CollectOfferUrls(UrlListReader& reader, const Settings& settings, Prompts& prompts);
 
-// Reads the chosen file; a file that cannot be read gives an empty list, silently.
+// Reads the chosen file in pieces, up to the cap; none when the file cannot be opened.
+std::optional<BatchUrlList> ReadUrlListFile(const QString& path, const Settings& settings,
+                                            Prompts& prompts);
+
+// The window's import: a file that cannot be read gives an empty list, silently.
 BatchUrlList ImportUrlList(const QString& path, const Settings& settings, Prompts& prompts);

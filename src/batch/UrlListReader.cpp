@@ -3,10 +3,41 @@
 #include "platform/CodePage936.h"
 #include "platform/Text.h"
 
+#include <QIODevice>
+
 namespace {
+
+constexpr qint64 kPieceBytes = 64 * 1024;
+// A run this long without a byte below 0x40 is cut where the code page's pairs end.
+constexpr qsizetype kLongestUndelimitedRun = 1024 * 1024;
 
 bool IsLineBreak(QChar c) {
     return c == u'\r' || c == u'\n';
+}
+
+// Where `bytes` can be cut without splitting a character. A byte below 0x40 is never part of
+// a two-byte character (trail bytes start at 0x40), so the text after it decodes alone.
+qsizetype DecodableLength(const QByteArray& bytes) {
+    for (qsizetype i = bytes.size(); i > 0; --i) {
+        if (quint8(bytes.at(i - 1)) < 0x40)
+            return i;
+    }
+    if (bytes.size() < kLongestUndelimitedRun)
+        return 0;
+    // Walk the pairs from the start, which is a character boundary.
+    qsizetype i = 0;
+    while (i < bytes.size()) {
+        const quint8 b = quint8(bytes.at(i));
+        if (b < 0x81 || b > 0xFE) {
+            ++i;
+            continue;
+        }
+        if (i + 1 == bytes.size())
+            break;
+        const quint8 trail = quint8(bytes.at(i + 1));
+        i += trail >= 0x40 && trail <= 0xFE && trail != 0x7F ? 2 : 1;
+    }
+    return i;
 }
 
 } // namespace
@@ -14,37 +45,82 @@ bool IsLineBreak(QChar c) {
 UrlListReader::UrlListReader(QString text)
     : m_text(std::move(text)) {}
 
-bool UrlListReader::AtDelimiter() const {
-    const QChar c = m_text.at(m_position);
+UrlListReader::UrlListReader(QIODevice& device)
+    : m_device(&device) {}
+
+bool UrlListReader::ReadPiece() {
+    if (!m_device)
+        return false;
+    for (;;) {
+        const QByteArray piece = m_device->read(kPieceBytes);
+        const bool atEnd = piece.isEmpty();
+        m_pending += piece;
+        if (atEnd) {
+            m_device = nullptr;
+            if (m_pending.isEmpty())
+                return false;
+            m_text += DecodeCodePage936(m_pending);
+            m_pending.clear();
+            return true;
+        }
+        const qsizetype length = DecodableLength(m_pending);
+        if (length == 0)
+            continue;
+        // What was taken already is not needed again.
+        m_text.remove(0, m_position);
+        m_position = 0;
+        m_text += DecodeCodePage936(m_pending.first(length));
+        m_pending.remove(0, length);
+        return true;
+    }
+}
+
+bool UrlListReader::Has(qsizetype ahead) {
+    while (m_position + ahead >= m_text.size()) {
+        if (!ReadPiece())
+            return false;
+    }
+    return true;
+}
+
+bool UrlListReader::AtEnd() {
+    return !Has();
+}
+
+bool UrlListReader::AtDelimiter() {
+    const QChar c = At();
     return c == u',' || IsLineBreak(c);
 }
 
 void UrlListReader::SkipDelimiter() {
-    if (AtEnd())
+    if (!Has())
         return;
-    const QChar c = m_text.at(m_position++);
-    if (c == u'\r' && !AtEnd() && m_text.at(m_position) == u'\n')
+    const QChar c = At();
+    ++m_position;
+    if (c == u'\r' && Has() && At() == u'\n')
         ++m_position;
 }
 
 QString UrlListReader::ReadItem() {
-    while (!AtEnd() && m_text.at(m_position) == u' ')
+    while (Has() && At() == u' ')
         ++m_position;
 
     QString item;
-    if (!AtEnd() && m_text.at(m_position) == u'"') {
-        const qsizetype start = ++m_position;
+    if (Has() && At() == u'"') {
+        ++m_position;
         // An unclosed quote ends with its line, so one stray quote cannot swallow the file.
-        while (!AtEnd() && m_text.at(m_position) != u'"' && !IsLineBreak(m_text.at(m_position)))
+        while (Has() && At() != u'"' && !IsLineBreak(At())) {
+            item += At();
             ++m_position;
-        item = m_text.mid(start, m_position - start);
-        while (!AtEnd() && !AtDelimiter())
+        }
+        while (Has() && !AtDelimiter())
             ++m_position;
     } else {
-        const qsizetype start = m_position;
-        while (!AtEnd() && !AtDelimiter())
+        while (Has() && !AtDelimiter()) {
+            item += At();
             ++m_position;
-        item = text::Trim(QStringView(m_text).mid(start, m_position - start));
+        }
+        item = text::Trim(item);
     }
     SkipDelimiter();
     return item;

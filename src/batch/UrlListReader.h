@@ -5,11 +5,16 @@
 #include <QString>
 #include <QStringList>
 
+class QIODevice;
+
 class UrlListReader {
 public:
     explicit UrlListReader(QString text);
+    // Reads `device` (code page 936) in pieces as items are taken, so a huge file chosen by
+    // mistake never sits in memory whole; what follows the last item taken is never read.
+    explicit UrlListReader(QIODevice& device);
 
-    bool AtEnd() const { return m_position >= m_text.size(); }
+    bool AtEnd();
 
     // The next item, and the delimiter after it consumed. An item ends at a comma or a line
     // end (CR LF, LF or a lone CR). A quoted item loses its quotes and may hold commas; what
@@ -18,11 +23,18 @@ public:
     QString ReadItem();
 
 private:
-    bool AtDelimiter() const;
+    // Makes the character at `m_position + ahead` available when the text holds one more.
+    bool Has(qsizetype ahead = 0);
+    QChar At(qsizetype ahead = 0) const { return m_text.at(m_position + ahead); }
+    bool AtDelimiter();
     void SkipDelimiter();
+    // Appends the next decoded piece of the device; false at its end.
+    bool ReadPiece();
 
     QString m_text;
     qsizetype m_position = 0;
+    QIODevice* m_device = nullptr;
+    QByteArray m_pending; // bytes read but not decoded yet: they may end inside a character
 };
 
 // Every item of a file's bytes (code page 936); an empty file gives none.

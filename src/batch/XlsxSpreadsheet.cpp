@@ -1,76 +1,36 @@
 #include "batch/XlsxSpreadsheet.h"
 
+#include "batch/CellText.h"
+
 #include <QDir>
-#include <QFile>
-#include <QUrl>
 
 #include <xlsxwriter.h>
 
 namespace {
 
-QString CutToCellLimit(const QString& text) {
-    if (text.size() <= XlsxSpreadsheet::kMaxCellLength)
-        return text;
-    qsizetype length = XlsxSpreadsheet::kMaxCellLength;
-    // Never leave half a surrogate pair at the cut.
-    if (text.at(length - 1).isHighSurrogate())
-        --length;
-    return text.left(length);
+// The cell's text in the workbook's escaped form, cut further when escaping made it longer
+// than a cell takes.
+QByteArray WorkbookCellBytes(const QString& text) {
+    QString readable = text;
+    QString escaped = EscapeWorkbookText(readable);
+    while (escaped.size() > kMaxCellLength) {
+        qsizetype length = readable.size() - (escaped.size() - kMaxCellLength);
+        if (length > 0 && readable.at(length - 1).isHighSurrogate())
+            --length;
+        readable.truncate(std::max<qsizetype>(length, 0));
+        escaped = EscapeWorkbookText(readable);
+    }
+    return escaped.toUtf8();
 }
 
 } // namespace
 
-XlsxSpreadsheet::XlsxSpreadsheet(QString folder, LinkOpener& links, Clock clock)
-    : m_folder(std::move(folder))
-    , m_links(links)
-    , m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); })) {}
+XlsxSpreadsheet::XlsxSpreadsheet(QString folder, LinkOpener& links, Clock clock,
+                                 QString fallbackFolder)
+    : FileSpreadsheet(std::move(folder), links, QStringLiteral(".xlsx"), std::move(clock),
+                      std::move(fallbackFolder)) {}
 
-void XlsxSpreadsheet::AddWorkbookWithSheet() {
-    m_hasWorkbook = true;
-    m_cells.clear();
-}
-
-void XlsxSpreadsheet::SetCellText(int row, int column, const QString& text) {
-    if (!m_hasWorkbook || row < 1 || column < 1)
-        return;
-    m_cells[{row, column}] = CutToCellLimit(text);
-}
-
-void XlsxSpreadsheet::Show() {
-    if (!m_hasWorkbook || m_shown)
-        return;
-    m_shown = true;
-    const QString path = ReserveFileName();
-    if (path.isEmpty())
-        return;
-    if (!WriteWorkbook(path)) {
-        QFile::remove(path);
-        return;
-    }
-    m_writtenPath = path;
-    m_links.Open(QUrl::fromLocalFile(path));
-}
-
-QString XlsxSpreadsheet::ReserveFileName() const {
-    QDir folder(m_folder);
-    if (!folder.mkpath(QStringLiteral(".")))
-        return {};
-    const QString stem = u"商品类目查询_" + m_clock().toString(QStringLiteral("yyyyMMdd_HHmmss"));
-    // Creating the file exclusively reserves the name even against another instance.
-    for (int counter = 1; counter < 1000; ++counter) {
-        const QString suffix = counter == 1 ? QString() : u" (" + QString::number(counter) + u')';
-        const QString name = stem + suffix + u".xlsx";
-        const QString path = folder.absoluteFilePath(name);
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return path;
-        if (!file.exists())
-            return {}; // the folder refuses new files: no name will do
-    }
-    return {};
-}
-
-bool XlsxSpreadsheet::WriteWorkbook(const QString& path) const {
+bool XlsxSpreadsheet::WriteFile(const QString& path, const Cells& cells) const {
     const QByteArray fileName = QDir::toNativeSeparators(path).toUtf8();
     const QByteArray tempFolder = QDir::toNativeSeparators(QDir::tempPath()).toUtf8();
     lxw_workbook_options options = {};
@@ -81,10 +41,10 @@ bool XlsxSpreadsheet::WriteWorkbook(const QString& path) const {
     lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
     if (sheet) {
         worksheet_activate(sheet);
-        for (const auto& [cell, value] : m_cells) {
+        for (const auto& [cell, value] : cells) {
             // Always a string cell, so "=", "+", "-" and "@" at the start stay plain text.
             worksheet_write_string(sheet, lxw_row_t(cell.first - 1), lxw_col_t(cell.second - 1),
-                                   value.toUtf8().constData(), nullptr);
+                                   WorkbookCellBytes(value).constData(), nullptr);
         }
     }
     // Errors surface here, at the one moment the file is written.

@@ -5,6 +5,7 @@
 #include "support/Recorders.h"
 #include "support/TestRig.h"
 
+#include <QBuffer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,6 +26,41 @@ QByteArray OfferLines(int count, bool withRejected) {
     }
     return bytes;
 }
+
+// A list file that goes on and on: `head` first, then the same line again and again up to
+// `size` bytes. Counts what it hands out.
+class EndlessList : public QIODevice {
+public:
+    EndlessList(QByteArray head, QByteArray line, qint64 size)
+        : m_head(std::move(head))
+        , m_line(std::move(line))
+        , m_size(size) {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    qint64 handedOut() const { return m_position; }
+
+protected:
+    qint64 readData(char* data, qint64 max) override {
+        qint64 n = 0;
+        while (n < max && m_position < m_size) {
+            const QByteArray& source = m_position < m_head.size() ? m_head : m_line;
+            const qint64 offset = m_position < m_head.size()
+                                      ? m_position
+                                      : (m_position - m_head.size()) % m_line.size();
+            data[n++] = source.at(offset);
+            ++m_position;
+        }
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_head;
+    QByteArray m_line;
+    qint64 m_size;
+    qint64 m_position = 0;
+};
 
 } // namespace
 
@@ -170,6 +206,63 @@ private Q_SLOTS:
             QCOMPARE(reader.ReadItem(), Offer(201));
         else if (!withRejected)
             QVERIFY(reader.AtEnd());
+    }
+
+    void readsInPiecesAsTheWholeTextDoes_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        // Two-byte characters everywhere, so piece ends fall inside them.
+        const QByteArray chinese = EncodeCodePage936(u"商品网址，类目"_qs);
+        QByteArray mixed;
+        for (int i = 0; i < 30000; ++i)
+            mixed += chinese + (i % 7 == 0 ? "\r\n" : "") + Offer(i).toLatin1() + ",";
+        QTest::newRow("lines and commas") << mixed;
+        // Over a megabyte with no byte below 0x40: no comma, line break or space to cut at.
+        QByteArray run;
+        while (run.size() < 1300 * 1024)
+            run += chinese + "ab\x81";
+        QTest::newRow("one long undelimited run") << run + "\r\n" + run;
+        QTest::newRow("lead byte at the very end") << mixed + "\x81";
+    }
+    void readsInPiecesAsTheWholeTextDoes() {
+        QFETCH(QByteArray, bytes);
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        UrlListReader reader(buffer);
+        QStringList items;
+        while (!reader.AtEnd())
+            items << reader.ReadItem();
+        const QStringList whole = ReadUrlListItems(bytes);
+        QCOMPARE(items.size(), whole.size());
+        QVERIFY(items == whole);
+    }
+
+    void hugeFileStopsAtTheCap() {
+        // 200 addresses, then a log file's worth of lines: nothing after the cap is read.
+        const QByteArray head = OfferLines(250, true);
+        EndlessList file(head, "2024-01-01 12:00:00 GET /index.html 200\r\n",
+                         qint64(4) * 1024 * 1024 * 1024);
+        UrlListReader reader(file);
+        RecordingPrompts prompts;
+        const BatchUrlList list = CollectOfferUrls(reader, m_settings, prompts);
+        QCOMPARE(list.Count(), 200);
+        QCOMPARE(list.addresses.last(), Offer(200));
+        QVERIFY2(file.handedOut() < 1024 * 1024, qPrintable(QString::number(file.handedOut())));
+    }
+
+    void hugeFileWithoutAddressesIsReadInBoundedPieces() {
+        // Ends by itself after 64 MB; memory stays at a piece or two whatever the size.
+        EndlessList file(QByteArray(), "2024-01-01 12:00:00 GET /index.html 200\r\n",
+                         qint64(64) * 1024 * 1024);
+        UrlListReader reader(file);
+        RecordingPrompts prompts;
+        QCOMPARE(CollectOfferUrls(reader, m_settings, prompts).Count(), 0);
+        QCOMPARE(file.handedOut(), qint64(64) * 1024 * 1024);
+    }
+
+    void unreadableFileIsNoList() {
+        RecordingPrompts prompts;
+        QVERIFY(!ReadUrlListFile(m_dir.filePath(u"missing.txt"_qs), m_settings, prompts));
+        QVERIFY(ReadUrlListFile(WriteFile(QByteArray()), m_settings, prompts));
     }
 
     void chooseFile_data() {

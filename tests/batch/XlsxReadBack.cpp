@@ -58,3 +58,15 @@ XlsxContent ReadXlsx(const QString& path) {
     content.types = ToMap(out.value(u"types").toObject());
     return content;
 }
+
+QString XlsxPart(const QString& path, const QString& part) {
+    QProcess python;
+    python.start(kPython, {QStringLiteral("-c"),
+                           QStringLiteral("import sys, zipfile\n"
+                                          "sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1])"
+                                          ".read(sys.argv[2]))"),
+                           path, part});
+    if (!python.waitForFinished(60000) || python.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(python.readAllStandardOutput());
+}

@@ -17,3 +17,6 @@ struct XlsxContent {
 QStringList CellListing(const QMap<QString, QString>& values);
 
 XlsxContent ReadXlsx(const QString& path);
+
+// One part of the file (for example "xl/sharedStrings.xml") as it stands in the archive.
+QString XlsxPart(const QString& path, const QString& part);
