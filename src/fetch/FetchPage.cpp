@@ -23,14 +23,38 @@ struct ReplyDeleter {
 };
 using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
 
-enum class Attempt { Completed, TimedOut, ShuttingDown };
+enum class Attempt { Completed, TimedOut, TooLarge, ShuttingDown };
+
+// The reply holds what it received until it is read; past the cap it is given up, whether
+// the server announced that much or just keeps sending.
+bool OverCap(const QNetworkReply* reply, qint64 cap) {
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    return reply->bytesAvailable() > cap || (announced.isValid() && announced.toLongLong() > cap);
+}
 
 Attempt AwaitReply(const FetchContext& context, QNetworkReply* reply,
                    std::chrono::milliseconds limit) {
+    const qint64 cap = context.timing.maxAnswerBytes;
+    bool tooLarge = OverCap(reply, cap); // a reply started early may hold much already
+    const auto stopWhenOverCap = [reply, cap, &tooLarge] {
+        if (!tooLarge && OverCap(reply, cap)) {
+            tooLarge = true;
+            reply->abort();
+        }
+    };
+    const QMetaObject::Connection onHeaders =
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, stopWhenOverCap);
+    const QMetaObject::Connection onData =
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, stopWhenOverCap);
     Wait wait(context.shutdown);
     wait.WakeOn(reply, &QNetworkReply::finished);
     const WaitOutcome outcome =
-        wait.Until([reply] { return reply->isFinished(); }, QDeadlineTimer(limit));
+        tooLarge ? WaitOutcome::Done
+                 : wait.Until([reply] { return reply->isFinished(); }, QDeadlineTimer(limit));
+    QObject::disconnect(onHeaders);
+    QObject::disconnect(onData);
+    if (tooLarge || OverCap(reply, cap))
+        return Attempt::TooLarge;
     switch (outcome) {
     case WaitOutcome::Done:
         return Attempt::Completed;
@@ -40,6 +64,21 @@ Attempt AwaitReply(const FetchContext& context, QNetworkReply* reply,
         break;
     }
     return Attempt::ShuttingDown;
+}
+
+// The address as a browser parses it: C0 controls and spaces around it removed, tabs and
+// line breaks inside it dropped. The checks before this read the text as it stands.
+QString ClientAddress(const QString& address) {
+    const auto outer = [](QChar c) { return c.unicode() <= 0x20; };
+    qsizetype begin = 0;
+    qsizetype end = address.size();
+    while (begin < end && outer(address.at(begin)))
+        ++begin;
+    while (end > begin && outer(address.at(end - 1)))
+        --end;
+    QString inner = address.mid(begin, end - begin);
+    inner.removeIf([](QChar c) { return c == u'\t' || c == u'\n' || c == u'\r'; });
+    return inner;
 }
 
 // The client takes web addresses only; anything else it refuses to open.
@@ -60,16 +99,35 @@ bool IsRestricted(const FetchContext& context, const QString& page) {
            text::Contains(page, context.settings.securityCheckHost);
 }
 
-} // namespace
-
-FetchResult FetchPage(const FetchContext& context, const QString& requested, int mode) {
+// The address after the "//" rule; no value when nothing is to be sent (empty text).
+std::optional<QString> AddressToSend(const QString& requested) {
     QString address = requested;
     if (text::StartsWith(address, u"//"))
         address = u"https://" + text::MidToEnd(address, 3);
     if (!text::Contains(address, u"http") || text::IsBlank(address))
-        return QString();
+        return std::nullopt;
+    return address;
+}
 
-    const QUrl url(address);
+} // namespace
+
+std::optional<QUrl> FetchPageRequestUrl(const QString& requested) {
+    const std::optional<QString> address = AddressToSend(requested);
+    if (!address)
+        return std::nullopt;
+    QUrl url(ClientAddress(*address));
+    if (!ClientAccepts(url))
+        return std::nullopt;
+    return url;
+}
+
+FetchResult FetchPage(const FetchContext& context, const QString& requested, int mode) {
+    const std::optional<QString> toSend = AddressToSend(requested);
+    if (!toSend)
+        return QString();
+    const QString& address = *toSend;
+
+    const QUrl url(ClientAddress(address));
     if (!ClientAccepts(url))
         return std::nullopt;
     if (context.shutdown.IsRequested())
@@ -82,7 +140,8 @@ FetchResult FetchPage(const FetchContext& context, const QString& requested, int
         reply.reset(context.http.Get(url));
         attempt = AwaitReply(context, reply.get(), limit);
     }
-    if (attempt == Attempt::ShuttingDown)
+    // An answer past the cap is a failed step, like a refused address, and is not asked again.
+    if (attempt == Attempt::ShuttingDown || attempt == Attempt::TooLarge)
         return std::nullopt;
 
     QString page;

@@ -1,5 +1,8 @@
-// The program's time limits in one record, so tests can shorten them.
+// The program's limits in one record, so tests can shorten them: time limits, and how much of
+// one answer a fetch reads.
 #pragma once
+
+#include <QtGlobal>
 
 #include <chrono>
 
@@ -8,4 +11,11 @@ struct Timing {
     std::chrono::milliseconds normalFetch{std::chrono::minutes(1)}; // FetchPage other modes
     std::chrono::milliseconds handOff{std::chrono::minutes(30)};    // wait for the browser window
     std::chrono::milliseconds resolve{std::chrono::minutes(1)};     // hidden-browser redirect wait
+    // The browser window's page capture when it closes; a page that hangs never answers.
+    std::chrono::milliseconds capture{std::chrono::seconds(10)};
+    // The same capture when the main window closes: a part of the two seconds a quit may take.
+    std::chrono::milliseconds quitCapture{std::chrono::seconds(1)};
+    // Far above any real page or service file; an endless answer stops here, not at the
+    // system's memory.
+    qint64 maxAnswerBytes = qint64(64) * 1024 * 1024;
 };

@@ -65,6 +65,53 @@ private Q_SLOTS:
         QCOMPARE(FetchPage(m_rig->Fetch(), Url(u"/from"_qs), 1).value(), u"arrived"_qs);
     }
 
+    void addressIsParsedAsABrowserDoes_data() {
+        QTest::addColumn<QString>("tail");
+        QTest::newRow("trailing spaces") << u"  "_qs;
+        QTest::newRow("line break") << u"\r\n"_qs;
+        QTest::newRow("tab and control characters") << u"\t\x01 "_qs;
+    }
+    void addressIsParsedAsABrowserDoes() {
+        QFETCH(QString, tail);
+        m_server->Route("/offer/1.html", TestResponse::Ok("the offer"));
+        // Spaces before and after, and a line break inside, as a paste may bring them.
+        const QString address = u" "_qs + Url(u"/offer/\n1.html"_qs) + tail;
+        QCOMPARE(FetchPage(m_rig->Fetch(), address, 1).value_or(QString()), u"the offer"_qs);
+        QCOMPARE(m_server->Requests().size(), 1);
+        QCOMPARE(m_server->Requests().first().target, QByteArray("/offer/1.html"));
+    }
+
+    void answerPastTheCapIsAFailure_data() {
+        QTest::addColumn<bool>("compressed"); // a small body that unpacks past the cap
+        QTest::newRow("long body") << false;
+        QTest::newRow("compressed body") << true;
+    }
+    void answerPastTheCapIsAFailure() {
+        QFETCH(bool, compressed);
+        m_rig->timing.maxAnswerBytes = 64 * 1024;
+        const QByteArray body(1024 * 1024, 'x');
+        TestResponse huge = TestResponse::Ok(body);
+        if (compressed) {
+            huge.body = qCompress(body).mid(4); // the zlib stream without Qt's length prefix
+            huge.headers.append(
+                {QByteArrayLiteral("Content-Encoding"), QByteArrayLiteral("deflate")});
+            QVERIFY(huge.body.size() < m_rig->timing.maxAnswerBytes);
+        }
+        m_server->Route("/huge", huge);
+        m_server->Route("/small", TestResponse::Ok(QByteArray(64 * 1024, 'y')));
+        QCOMPARE(FetchPage(m_rig->Fetch(), Url(u"/small"_qs), 1).value().size(), 64 * 1024);
+        // A failed step: the caller keeps its value, and the answer is not asked for again.
+        QCOMPARE(FetchPageOr(m_rig->Fetch(), Url(u"/huge"_qs), 1, u"before"_qs), u"before"_qs);
+        QCOMPARE(m_server->RequestsFor("/huge").size(), 1);
+    }
+
+    void capCoversRedirectTargets() {
+        m_rig->timing.maxAnswerBytes = 1024;
+        m_server->Route("/from", TestResponse::Redirect(302, "/to"));
+        m_server->Route("/to", TestResponse::Ok(QByteArray(4096, 'z')));
+        QVERIFY(!FetchPage(m_rig->Fetch(), Url(u"/from"_qs), 1).has_value());
+    }
+
     void sendsUserAgent() {
         m_server->Route("/ua", TestResponse::Ok("x"));
         FetchPage(m_rig->Fetch(), Url(u"/ua"_qs), 1);
