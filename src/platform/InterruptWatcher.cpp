@@ -17,8 +17,8 @@ namespace {
 // A signal handler can reach nothing but process-wide state.
 int g_signalPipe[2] = {-1, -1};
 
-void OnSignal(int) {
-    const char byte = 1;
+void OnSignal(int signal) {
+    const char byte = char(signal); // the numbers of the signals watched fit in a byte
     [[maybe_unused]] const auto written = ::write(g_signalPipe[0], &byte, 1);
 }
 #endif
@@ -42,8 +42,10 @@ InterruptWatcher::InterruptWatcher(Shutdown& shutdown, QObject* parent)
     m_notifier = new QSocketNotifier(g_signalPipe[1], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [this] {
         char byte = 0;
-        [[maybe_unused]] const auto read = ::read(g_signalPipe[1], &byte, 1);
-        m_shutdown.Request();
+        if (::read(g_signalPipe[1], &byte, 1) == 1)
+            m_shutdown.RequestForSignal(byte);
+        else
+            m_shutdown.Request();
     });
     struct sigaction action = {};
     action.sa_handler = OnSignal;
@@ -51,6 +53,8 @@ InterruptWatcher::InterruptWatcher(Shutdown& shutdown, QObject* parent)
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+    // The terminal closing: the run unwinds and keeps its rows, as for a termination request.
+    ::sigaction(SIGHUP, &action, nullptr);
 #endif
 #ifdef Q_OS_WIN
     g_shutdown = &m_shutdown;
@@ -64,6 +68,7 @@ InterruptWatcher::~InterruptWatcher() {
     action.sa_handler = SIG_DFL;
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
     if (g_signalPipe[0] >= 0) {
         ::close(g_signalPipe[0]);
         ::close(g_signalPipe[1]);

@@ -1,5 +1,6 @@
-// Turns Ctrl+C and termination requests into a shutdown request, so a running command
-// unwinds and keeps what it has (a batch still writes its rows).
+// Turns Ctrl+C, termination requests and a closing terminal (SIGHUP) into a shutdown request
+// that names the signal, so a running command unwinds and keeps what it has (a batch still
+// writes its rows).
 #pragma once
 
 #include "platform/Shutdown.h"

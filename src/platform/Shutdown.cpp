@@ -6,3 +6,9 @@ void Shutdown::Request() {
     m_requested = true;
     Q_EMIT requested();
 }
+
+void Shutdown::RequestForSignal(int signal) {
+    if (!m_requested)
+        m_signal = signal;
+    Request();
+}

@@ -9,10 +9,15 @@ public:
     using QObject::QObject;
     bool IsRequested() const { return m_requested; }
     void Request();
+    // A request made because the process received `signal` (SIGINT, SIGTERM, SIGHUP).
+    void RequestForSignal(int signal);
+    // The signal that asked for the shutdown; 0 when none did.
+    int Signal() const { return m_signal; }
 
 Q_SIGNALS:
     void requested();
 
 private:
     bool m_requested = false;
+    int m_signal = 0;
 };

@@ -11,6 +11,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("signal");
         QTest::newRow("Ctrl+C") << int(SIGINT);
         QTest::newRow("terminate") << int(SIGTERM);
+#ifdef Q_OS_UNIX
+        QTest::newRow("terminal closed") << int(SIGHUP);
+#endif
     }
     void signalsBecomeAShutdownRequest() {
 #ifndef Q_OS_UNIX
@@ -23,7 +26,19 @@ private Q_SLOTS:
             std::raise(signal);
             QVERIFY(!shutdown.IsRequested()); // the request is made on the event loop
             QTRY_VERIFY(shutdown.IsRequested());
+            // The request names its signal, for an exit status of 128 + its number.
+            QCOMPARE(shutdown.Signal(), signal);
         }
+    }
+
+    void firstSignalIsTheOneNamed() {
+        Shutdown shutdown;
+        shutdown.RequestForSignal(SIGTERM);
+        shutdown.RequestForSignal(SIGINT);
+        QCOMPARE(shutdown.Signal(), int(SIGTERM));
+        Shutdown plain;
+        plain.Request();
+        QCOMPARE(plain.Signal(), 0);
     }
 };
 
