@@ -196,11 +196,324 @@ build_libxlsxwriter() {
   touch "$xlsx_prefix/.done"
 }
 
+# --- The checks. Each one passes or fails; the last line counts them.
+passed=0
+failed=0
+pass() {
+  passed=$((passed + 1))
+  printf 'PASS  %s\n' "$*"
+}
+fail() {
+  failed=$((failed + 1))
+  printf 'FAIL  %s\n' "$*"
+}
+summary() {
+  printf '%d passed, %d failed\n' "$passed" "$failed"
+  [ "$failed" -eq 0 ]
+}
+
+build_windows() {
+  log "the project's core, its tests and the command line for Windows"
+  PKG_CONFIG_LIBDIR=$xlsx_prefix/lib/pkgconfig PKG_CONFIG_PATH='' \
+    cmake -S "$root" -B "$build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_FIND_ROOT_PATH="$qt_prefix;$zlib_prefix;$xlsx_prefix" \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DWITH_DESKTOP=OFF -DWITH_TOOLS=OFF -DWITH_TESTS=ON \
+    -DCMAKE_INSTALL_PREFIX="$build/dist" -DCMAKE_INSTALL_BINDIR=. >"$build/configure.log" &&
+    cmake --build "$build" --parallel "$jobs" >"$build/build.log"
+}
+
+build_linux() {
+  log "the Linux command line and stand-ins to compare with"
+  cmake -S "$root" -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DWITH_TESTS=ON \
+    >"$linux_build.configure.log" &&
+    cmake --build "$linux_build" --parallel "$jobs" --target \
+      vorlena_cli vorlena_service vorlena_market code_page_936_pairs >"$linux_build.build.log"
+}
+
+# Wine in a prefix of this build's own, without its desktop integration.
+export WINEPREFIX=$build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# QtTest and qDebug write to the debugger without a console; Wine strips the WINE prefix.
+export WINEQT_FORCE_STDERR_LOGGING=1
+if command -v wine >/dev/null; then wine=wine; else wine=/usr/lib/wine/wine64; fi
+winpath() { "$wine" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
+
+# The tests in the build folder find Qt's and the compiler's DLLs through WINEPATH; the
+# install folder must do without it.
+build_wine_path() {
+  local gcc_dir pthread_dir
+  gcc_dir=$(dirname "$("$mingw-g++-posix" -print-file-name=libstdc++-6.dll)")
+  pthread_dir=$(dirname "$("$mingw-g++-posix" -print-file-name=libwinpthread-1.dll)")
+  printf '%s;%s;%s' "$(winpath "$qt_prefix/bin")" "$(winpath "$gcc_dir")" "$(winpath "$pthread_dir")"
+}
+
+run_unit_tests() {
+  # xlsx_spreadsheet_test and batch_run_test read their workbooks back with Linux's openpyxl,
+  # which a Windows process cannot start: the workbook checks below read back on Linux.
+  local output
+  output=$(cd "$build" && WINEPATH=$(build_wine_path) ctest --output-on-failure \
+    --timeout 300 -E '^(xlsx_spreadsheet_test|batch_run_test)$' 2>&1) || true
+  printf '%s\n' "$output" >"$build/ctest.log"
+  local line count total
+  while IFS= read -r line; do
+    if [[ $line =~ Test\ +#[0-9]+:\ +([^ ]+)\ [.\ ]*(.*) ]]; then
+      if [[ ${BASH_REMATCH[2]} == Passed* ]]; then
+        pass "${BASH_REMATCH[1]} under Wine"
+      else
+        fail "${BASH_REMATCH[1]} under Wine: ${BASH_REMATCH[2]} (see $build/ctest.log)"
+      fi
+    fi
+  done <<<"$output"
+  count=$(grep -c 'Test *#' <<<"$output" || true)
+  total=$(sed -n 's/.* out of \([0-9]*\)$/\1/p' <<<"$output")
+  if [ -z "$total" ] || [ "$count" -ne "$total" ]; then
+    fail "the unit tests under Wine did not all report (see $build/ctest.log)"
+  fi
+}
+# Every byte from 0x80 on, alone and with each byte after it, through both builds. Differences
+# are listed; in the assigned two-byte range (where Linux gives one real character) there
+# must be none.
+compare_code_page() {
+  local listing=$build/code-page-936-differences.txt
+  "$linux_build/tests/platform/code_page_936_pairs" >"$build/pairs-linux.txt" &&
+    WINEPATH=$(build_wine_path) "$wine" "$build/tests/platform/code_page_936_pairs.exe" |
+    tr -d '\r' >"$build/pairs-windows.txt" || return 1
+  python3 - "$build/pairs-linux.txt" "$build/pairs-windows.txt" "$listing" <<'EOF'
+import sys
+
+def load(path):
+    table = {}
+    for line in open(path, encoding="ascii"):
+        key, _, units = line.rstrip("\n").partition(":")
+        table[key] = units.split()
+    return table
+
+def in_pair_range(key):
+    lead, trail = int(key[:2], 16), int(key[2:], 16)
+    return 0x81 <= lead <= 0xFE and 0x40 <= trail <= 0xFE and trail != 0x7F
+
+def assigned(key, units):
+    return (len(key) == 4 and in_pair_range(key) and len(units) == 1
+            and units[0] != "fffd" and not 0xE000 <= int(units[0], 16) <= 0xF8FF)
+
+linux, windows = load(sys.argv[1]), load(sys.argv[2])
+if len(linux) != 128 * 257 or set(linux) != set(windows):
+    sys.exit("the two listings do not cover the same bytes")
+kinds, bad = {}, []
+with open(sys.argv[3], "w", encoding="ascii") as out:
+    for key in sorted(linux):
+        a, b = linux[key], windows[key]
+        if a == b:
+            continue
+        if assigned(key, a):
+            kind = "ASSIGNED"
+            bad.append(key)
+        elif len(key) == 2:
+            kind = "a lone byte at the end"
+        elif in_pair_range(key):
+            kind = "a pair without a character"
+        else:
+            kind = "a lead byte before a byte that cannot follow it"
+        kinds[kind] = kinds.get(kind, 0) + 1
+        out.write(f"{key}: linux {' '.join(a) or '-'}; windows {' '.join(b) or '-'}  [{kind}]\n")
+for kind, count in sorted(kinds.items()):
+    print(f"  code page 936: {count} differences where {kind}")
+if bad:
+    print("  differences in the assigned range: " + ", ".join(bad[:20]))
+    sys.exit(1)
+EOF
+}
+
+# --- The Linux stand-ins, for the command line end to end.
+standin_pids=()
+stop_standins() {
+  local pid
+  for pid in "${standin_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${standin_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  standin_pids=()
+}
+trap stop_standins EXIT
+
+wait_ready() {
+  local pid=$1 logfile=$2 i
+  for i in $(seq 100); do
+    if grep -q ': ready$' "$logfile" 2>/dev/null; then return 0; fi
+    if ! kill -0 "$pid" 2>/dev/null; then return 1; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+start_standins() {
+  rm -rf "$e2e/state"
+  mkdir -p "$e2e/state"
+  "$linux_build/tools/service/vorlena-service" --database "$e2e/state/reports.sqlite" \
+    >"$e2e/state/service.log" 2>&1 &
+  standin_pids+=("$!")
+  wait_ready "$!" "$e2e/state/service.log" || return 1
+  "$linux_build/tools/market/vorlena-market" >"$e2e/state/market.log" 2>&1 &
+  standin_pids+=("$!")
+  wait_ready "$!" "$e2e/state/market.log"
+}
+
+# Runs a command line and keeps its standard output, standard error and exit status under
+# $e2e/linux or $e2e/windows. The Windows program runs from the install folder without
+# WINEPATH: every DLL it needs must lie beside it.
+run_linux() {
+  local name=$1 status=0
+  shift
+  mkdir -p "$e2e/linux"
+  QT_QPA_PLATFORM=offscreen "$linux_build/src/cli/vorlena-lookup" "$@" \
+    >"$e2e/linux/$name.out" 2>"$e2e/linux/$name.err" </dev/null || status=$?
+  echo "$status" >"$e2e/linux/$name.status"
+}
+run_windows() {
+  local name=$1 status=0
+  shift
+  mkdir -p "$e2e/windows"
+  env -u WINEPATH "$wine" "$build/dist/vorlena-lookup.exe" "$@" \
+    >"$e2e/windows/$name.out" 2>"$e2e/windows/$name.err" </dev/null || status=$?
+  echo "$status" >"$e2e/windows/$name.status"
+}
+same_result() {
+  cmp -s "$e2e/linux/$1.out" "$e2e/windows/$1.out" &&
+    cmp -s "$e2e/linux/$1.status" "$e2e/windows/$1.status"
+}
+
+# The demo offers that need no browser parts: open access, on either market domain.
+open_offer_urls() {
+  local ids
+  ids=$(awk -F '\t' '!/^#/ && $4 == "open" { print $1 }' "$root/tools/market/pages/offers.tsv")
+  "$linux_build/tools/market/vorlena-market" --print-demo-urls |
+    grep -oE 'https?://[^ ]+/offer/[0-9]+\.html' | grep -F -f <(printf '%s\n' $ids) | sort -u
+}
+
+# Cell values of a workbook, one "A1=text" line each, read by Debian's openpyxl.
+workbook_cells() {
+  /usr/bin/python3 - "$1" <<'EOF'
+import sys, openpyxl
+for row in openpyxl.load_workbook(sys.argv[1]).active.iter_rows():
+    for cell in row:
+        if cell.value is not None:
+            print(f"{cell.coordinate}={cell.value}")
+EOF
+}
+
+report_rows() {
+  /usr/bin/python3 -c 'import sqlite3, sys
+print(sqlite3.connect(sys.argv[1]).execute("select count(*) from reports").fetchone()[0])' \
+    "$e2e/state/reports.sqlite"
+}
+
+run_command_line() {
+  e2e=$build/e2e
+  rm -rf "$e2e"
+  if [ ! -f "$build/dist/vorlena-lookup.exe" ]; then
+    fail "vorlena-lookup.exe is not in the install folder (the command line is not in the core build)"
+    return
+  fi
+  if ! start_standins; then
+    fail "the Linux stand-ins did not start (see $e2e/state)"
+    return
+  fi
+  run_windows version --version
+  if [ "$(cat "$e2e/windows/version.status")" = 0 ]; then
+    pass "dist/vorlena-lookup.exe starts under Wine with only the DLLs beside it"
+  else
+    fail "dist/vorlena-lookup.exe does not start without WINEPATH (see $e2e/windows/version.err)"
+  fi
+
+  local urls url id form
+  mapfile -t urls < <(open_offer_urls)
+  if [ "${#urls[@]}" -eq 0 ]; then
+    fail "no open demo offer found"
+    return
+  fi
+  for url in "${urls[@]}"; do
+    id=${url##*/}
+    id=${id%.html}
+    for form in lines json; do
+      local args=(query "$url")
+      if [ "$form" = json ]; then args+=(--json); fi
+      run_linux "query-$id-$form" "${args[@]}"
+      run_windows "query-$id-$form" "${args[@]}"
+      if same_result "query-$id-$form" && [ -s "$e2e/linux/query-$id-$form.out" ]; then
+        pass "query $id ($form): the Linux command line's bytes and exit status"
+      else
+        fail "query $id ($form) differs from Linux: see $e2e/{linux,windows}/query-$id-$form.*"
+      fi
+    done
+  done
+
+  # A batch with Chinese in the names of the list, its folder and the workbook.
+  local folder=$e2e/批量查询 linux_cells windows_cells
+  mkdir -p "$folder/linux" "$folder/windows"
+  printf '%s\r\n' "${urls[@]}" >"$folder/网址列表.txt"
+  run_linux batch batch "$folder/网址列表.txt" --output "$folder/linux/商品类目.xlsx"
+  run_windows batch batch "$(winpath "$folder/网址列表.txt")" \
+    --output "$(winpath "$folder/windows/商品类目.xlsx")"
+  linux_cells=$(workbook_cells "$folder/linux/商品类目.xlsx" 2>&1) || linux_cells=
+  windows_cells=$(workbook_cells "$folder/windows/商品类目.xlsx" 2>&1) || windows_cells=
+  if [ "$(cat "$e2e/windows/batch.status")" = 0 ] && [ -n "$windows_cells" ] &&
+    [ "$linux_cells" = "$windows_cells" ]; then
+    pass "batch: the workbook under its Chinese name holds the Linux workbook's cells"
+  else
+    fail "batch: status $(cat "$e2e/windows/batch.status"); the workbooks differ or are missing (see $e2e/windows/batch.err)"
+  fi
+
+  local before after
+  before=$(report_rows)
+  run_windows report report --kind 1 "${urls[0]}"
+  after=$(report_rows)
+  run_linux report report --kind 1 "${urls[0]}"
+  if [ "$(cat "$e2e/windows/report.status")" = 0 ] && [ "$after" -eq $((before + 1)) ] &&
+    same_result report; then
+    pass "report: lands in the service's database, with the Linux command line's message"
+  else
+    fail "report: status $(cat "$e2e/windows/report.status"), reports $before -> $after (see $e2e/windows/report.err)"
+  fi
+  stop_standins
+}
+
 if [ "${1:-}" != "--no-install" ]; then
   install_packages
 fi
-mkdir -p "$cache/src" "$cache/build"
+mkdir -p "$cache/src" "$cache/build" "$build"
 build_qtbase
 build_zlib
 build_libxlsxwriter
 log "third-party libraries: $qt_prefix $zlib_prefix $xlsx_prefix"
+
+if ! build_windows; then
+  fail "the Windows build (see $build/build.log)"
+  summary
+  exit 1
+fi
+rm -rf "$build/dist"
+if cmake --install "$build" --component vorlena >"$build/install.log" 2>&1; then
+  pass "install folder $build/dist with the DLLs its programs need"
+else
+  fail "install folder (see $build/install.log)"
+fi
+if ! build_linux; then
+  fail "the Linux build to compare with (see $linux_build.build.log)"
+  summary
+  exit 1
+fi
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  "$wine" wineboot -i >/dev/null 2>&1
+fi
+# Windows without a display: the hidden session-end window needs a window driver.
+if ! grep -qs '"Graphics"="null"' "$WINEPREFIX/user.reg"; then
+  "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+fi
+
+run_unit_tests
+if compare_code_page; then
+  pass "code page 936: the same text as on Linux for every assigned two-byte character"
+else
+  fail "code page 936 differs from Linux (see $build/code-page-936-differences.txt)"
+fi
+run_command_line
+summary

@@ -4,6 +4,7 @@
 #include "desktop/QtPrompts.h"
 #include "desktop/WebProfile.h"
 #include "desktop/WebSandbox.h"
+#include "platform/CodePage936.h"
 #include "platform/HttpClient.h"
 #include "platform/InterruptWatcher.h"
 #include "platform/Shutdown.h"
@@ -33,6 +34,11 @@ int main(int argc, char* argv[]) {
     HttpClient http(settings.userAgent, HttpClient::Proxy::System);
     http.UseCookieFile(ClientCookieFilePath(UserWebProfileFolder()));
     QtPrompts prompts(title);
+    // Without the code page's converter every Chinese text would come out wrong.
+    if (const QString message = CheckCodePage936Converter(); !message.isEmpty()) {
+        prompts.Inform(message);
+        return 2;
+    }
     QtLinkOpener links;
     QtFileChooser files;
     Platform platform{settings,

@@ -4,8 +4,10 @@
 #include "cli/CliPlatform.h"
 #include "cli/Console.h"
 #include "cli/Display.h"
+#include "cli/ExitCodes.h"
 #include "cli/SilentLinkOpener.h"
-#include "cli/Terminal.h"
+#include "platform/CodePage936.h"
+#include "platform/ConsoleStream.h"
 #include "platform/HttpClient.h"
 #include "platform/InterruptWatcher.h"
 #include "platform/Shutdown.h"
@@ -16,7 +18,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QStandardPaths>
 
 namespace {
@@ -57,12 +58,14 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationName(QStringLiteral("Vorlena"));
     QCoreApplication::setOrganizationName(QStringLiteral("Vorlena"));
 
-    PrepareConsole();
-    QFile out;
-    QFile error;
-    out.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered);
-    error.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered);
-    Console console(out, error, IsStandardErrorTerminal());
+    ConsoleStream out(ConsoleStream::Channel::Output);
+    ConsoleStream error(ConsoleStream::Channel::Error);
+    // The progress line is redrawn only where the terminal or console takes escapes.
+    Console console(out, error, error.AcceptsEscapes());
+    if (const QString message = CheckCodePage936Converter(); !message.isEmpty()) {
+        console.Error(message + u'\n');
+        return exit_code::Usage;
+    }
 
     const Settings settings = BuildSettings();
     const Timing timing;

@@ -1,6 +1,11 @@
 #include "platform/InterruptWatcher.h"
 
+#include "platform/CleanupWait.h"
+#include "platform/SessionEndWatcher.h"
+
 #include <QSocketNotifier>
+
+#include <mutex>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -8,7 +13,6 @@
 #include <unistd.h>
 #endif
 #ifdef Q_OS_WIN
-#include <QMetaObject>
 #include <windows.h>
 #endif
 
@@ -22,20 +26,35 @@ void OnSignal(int signal) {
     [[maybe_unused]] const auto written = ::write(g_signalPipe[0], &byte, 1);
 }
 #endif
-#ifdef Q_OS_WIN
-Shutdown* g_shutdown = nullptr;
+// The console handler runs on a thread of the system's and reaches the watcher through this.
+struct ConsoleEventTarget {
+    std::mutex mutex;
+    std::shared_ptr<CleanupWait> cleanup;
+    std::chrono::milliseconds limit{};
+};
+ConsoleEventTarget g_consoleEvents;
 
-BOOL WINAPI OnConsoleEvent(DWORD) {
-    if (g_shutdown)
-        QMetaObject::invokeMethod(g_shutdown, &Shutdown::Request, Qt::QueuedConnection);
-    return TRUE;
+#ifdef Q_OS_WIN
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+    return InterruptWatcher::HandleConsoleEvent(event) ? TRUE : FALSE;
 }
 #endif
 } // namespace
 
 InterruptWatcher::InterruptWatcher(Shutdown& shutdown, QObject* parent)
+    : InterruptWatcher(shutdown, kCleanupLimit, parent) {}
+
+InterruptWatcher::InterruptWatcher(Shutdown& shutdown, std::chrono::milliseconds cleanupLimit,
+                                   QObject* parent)
     : QObject(parent)
-    , m_shutdown(shutdown) {
+    , m_shutdown(shutdown)
+    , m_cleanup(std::make_shared<CleanupWait>(shutdown)) {
+    {
+        const std::lock_guard lock(g_consoleEvents.mutex);
+        g_consoleEvents.cleanup = m_cleanup;
+        g_consoleEvents.limit = cleanupLimit;
+    }
+    m_sessionEnd = std::make_unique<SessionEndWatcher>(m_cleanup, cleanupLimit);
 #ifdef Q_OS_UNIX
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
         return;
@@ -57,7 +76,6 @@ InterruptWatcher::InterruptWatcher(Shutdown& shutdown, QObject* parent)
     ::sigaction(SIGHUP, &action, nullptr);
 #endif
 #ifdef Q_OS_WIN
-    g_shutdown = &m_shutdown;
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 #endif
 }
@@ -77,6 +95,43 @@ InterruptWatcher::~InterruptWatcher() {
 #endif
 #ifdef Q_OS_WIN
     SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
-    g_shutdown = nullptr;
 #endif
+    // A handler still waiting keeps its own reference and goes on now.
+    m_cleanup->Finished();
+    m_sessionEnd.reset();
+    const std::lock_guard lock(g_consoleEvents.mutex);
+    if (g_consoleEvents.cleanup == m_cleanup)
+        g_consoleEvents.cleanup.reset();
+}
+
+bool InterruptWatcher::HandleConsoleEvent(unsigned long event) {
+    // Windows' numbers: Ctrl+C 0, Ctrl+Break 1, closing 2, logoff 5, shutdown 6.
+    std::shared_ptr<CleanupWait> cleanup;
+    std::chrono::milliseconds limit;
+    {
+        const std::lock_guard lock(g_consoleEvents.mutex);
+        cleanup = g_consoleEvents.cleanup;
+        limit = g_consoleEvents.limit;
+    }
+    if (!cleanup)
+        return false;
+    switch (event) {
+    case 0:
+    case 1:
+        // The program goes on and unwinds by itself.
+        cleanup->Request();
+        return true;
+    case 2:
+    case 5:
+    case 6:
+        // The process ends as soon as this returns: not before what it holds is written.
+        cleanup->RequestAndWait(limit);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void* InterruptWatcher::SessionEndWindow() const {
+    return m_sessionEnd ? m_sessionEnd->Window() : nullptr;
 }

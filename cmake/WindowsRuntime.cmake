@@ -1,0 +1,79 @@
+# Windows: the install folder holds every DLL its programs need, beside them, and Qt's TLS
+# plugins in tls/ (without them Qt has no TLS backend). System DLLs stay out.
+if(NOT WIN32)
+  return()
+endif()
+
+set(VORLENA_RUNTIME_DIRS "" CACHE STRING
+  "More folders holding DLLs that the Windows programs need (for example vcpkg's installed/x64-windows/bin)")
+
+set(_vorlena_programs)
+foreach(target vorlena_cli vorlena_gui)
+  if(TARGET ${target})
+    list(APPEND _vorlena_programs "$<TARGET_FILE:${target}>")
+  endif()
+endforeach()
+if(NOT _vorlena_programs)
+  return()
+endif()
+
+set(_vorlena_dll_dirs "$<TARGET_FILE_DIR:Qt6::Core>" ${VORLENA_RUNTIME_DIRS})
+set(_vorlena_import_lib_dir "")
+if(MINGW)
+  # The compiler's own runtime (libstdc++, libgcc, winpthread) lies where it finds it.
+  foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
+      OUTPUT_VARIABLE _path OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(IS_ABSOLUTE "${_path}")
+      get_filename_component(_dir "${_path}" DIRECTORY)
+      list(APPEND _vorlena_dll_dirs "${_dir}")
+    endif()
+  endforeach()
+  # A DLL that has an import library in the compiler's own library folder is the system's.
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libkernel32.a
+    OUTPUT_VARIABLE _path OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(IS_ABSOLUTE "${_path}")
+    get_filename_component(_vorlena_import_lib_dir "${_path}" DIRECTORY)
+  endif()
+endif()
+list(REMOVE_DUPLICATES _vorlena_dll_dirs)
+
+set(_vorlena_plugins)
+foreach(plugin QSchannelBackendPlugin QCertonlyBackendPlugin)
+  if(TARGET Qt6::${plugin})
+    list(APPEND _vorlena_plugins "$<TARGET_FILE:Qt6::${plugin}>")
+  endif()
+endforeach()
+
+if(MINGW)
+  install(CODE "execute_process(COMMAND \"${CMAKE_COMMAND}\"
+      \"-DFILES=${_vorlena_programs};${_vorlena_plugins}\"
+      \"-DDLL_DIRS=${_vorlena_dll_dirs}\"
+      \"-DOBJDUMP=${CMAKE_OBJDUMP}\"
+      \"-DIMPORT_LIB_DIR=${_vorlena_import_lib_dir}\"
+      \"-DDESTINATION=\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\"
+      -P \"${CMAKE_CURRENT_LIST_DIR}/CopyWindowsDlls.cmake\"
+    COMMAND_ERROR_IS_FATAL ANY)" COMPONENT vorlena)
+else()
+  install(CODE "
+    file(GET_RUNTIME_DEPENDENCIES
+      EXECUTABLES ${_vorlena_programs}
+      MODULES ${_vorlena_plugins}
+      RESOLVED_DEPENDENCIES_VAR found
+      UNRESOLVED_DEPENDENCIES_VAR missing
+      DIRECTORIES ${_vorlena_dll_dirs}
+      PRE_EXCLUDE_REGEXES \"^[Aa][Pp][Ii]-[Mm][Ss]-\" \"^[Ee][Xx][Tt]-[Mm][Ss]-\"
+      POST_EXCLUDE_REGEXES \"[Ss][Yy][Ss][Tt][Ee][Mm]32\")
+    if(missing)
+      message(FATAL_ERROR \"not found in ${_vorlena_dll_dirs}: \${missing}\")
+    endif()
+    file(INSTALL \${found} DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")"
+    COMPONENT vorlena)
+endif()
+
+foreach(plugin QSchannelBackendPlugin QCertonlyBackendPlugin)
+  if(TARGET Qt6::${plugin})
+    install(FILES "$<TARGET_FILE:Qt6::${plugin}>" DESTINATION ${CMAKE_INSTALL_BINDIR}/tls
+      COMPONENT vorlena)
+  endif()
+endforeach()
