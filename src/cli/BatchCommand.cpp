@@ -1,11 +1,14 @@
 #include "cli/CliCommands.h"
 
 #include "batch/BatchRun.h"
+#include "batch/CsvSpreadsheet.h"
+#include "batch/ReplaceFile.h"
 #include "batch/UrlListImport.h"
 #include "batch/XlsxSpreadsheet.h"
 #include "cli/BatchProgressPrinter.h"
 #include "cli/CliSession.h"
 #include "cli/CommandOutcome.h"
+#include "cli/EarlyRequests.h"
 #include "cli/ExitCodes.h"
 #include "cli/SilentLinkOpener.h"
 
@@ -19,15 +22,55 @@
 
 namespace {
 
-bool HasXlsxSuffix(const QString& path) {
-    return path.endsWith(u".xlsx", Qt::CaseInsensitive);
+bool HasSuffix(const QString& path, QStringView suffix) {
+    return path.endsWith(suffix, Qt::CaseInsensitive);
 }
 
-// Puts the workbook written in the scratch folder at `target`, replacing what is there.
-bool MoveWorkbook(const QString& written, const QString& target) {
-    if (QFile::exists(target) && !QFile::remove(target))
-        return false;
-    return QFile::rename(written, target);
+bool IsCsvPath(const QString& path) {
+    return HasSuffix(path, u".csv");
+}
+
+std::unique_ptr<FileSpreadsheet> MakeSpreadsheet(bool csv, const QString& folder,
+                                                 LinkOpener& links) {
+    if (csv)
+        return std::make_unique<CsvSpreadsheet>(folder, links);
+    return std::make_unique<XlsxSpreadsheet>(folder, links);
+}
+
+QString Native(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+// Moves `written` next to `target` under "NAME (label).ext", or "NAME (label N).ext" when
+// that is taken; never onto an existing file. The new path, or empty when no move worked.
+QString KeepBeside(const QString& written, const QString& target, const QString& label) {
+    const QFileInfo info(target);
+    const QString stem = info.completeBaseName();
+    const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
+    for (int counter = 1; counter < 1000; ++counter) {
+        const QString tag = counter == 1 ? label : label + u' ' + QString::number(counter);
+        const QString path =
+            info.absoluteDir().absoluteFilePath(stem + u" (" + tag + u')' + suffix);
+        if (QFileInfo::exists(path))
+            continue;
+        if (MoveFileWithoutReplacing(written, path))
+            return path;
+        if (!QFileInfo::exists(path))
+            return {}; // the folder takes no file: no name will do
+    }
+    return {};
+}
+
+// Says on standard error what the service and the pages did not give, which the window's
+// rows alone do not tell apart from "not found". True when anything was missing.
+bool ReportOutages(Console& console, const BatchRunSummary& summary) {
+    if (summary.ruleTableMissing)
+        Fail(console, QStringLiteral("the rule table could not be fetched from the service."));
+    if (summary.catalogueMissing)
+        Fail(console, QStringLiteral("the catalogue could not be fetched from the service."));
+    for (const QString& address : summary.withoutPage)
+        Fail(console, u"no page for " + TerminalSafeText(address));
+    return summary.ruleTableMissing || summary.catalogueMissing || !summary.withoutPage.isEmpty();
 }
 
 } // namespace
@@ -38,62 +81,105 @@ int RunBatchCommand(const CliInvocation& run, CliPlatform& platform) {
         return Refuse(console, kProgramName + u": " + run.urlListFile +
                                    u" is not a URL list: its name must hold \".txt\".");
     const QFileInfo listFile(run.urlListFile);
+    const QString cannotRead = kProgramName + u": cannot read " + run.urlListFile + u'.';
     if (!listFile.isFile() || !listFile.isReadable())
-        return Refuse(console, kProgramName + u": cannot read " + run.urlListFile + u'.');
+        return Refuse(console, cannotRead);
 
-    // With --output the workbook is written next to the target and then moved onto it, so a
-    // failed run never leaves half a file where the old one was.
+    // With --output the file is written next to the target and then renamed onto it in one
+    // step, so a failed run never leaves half a file where the old one was.
     std::unique_ptr<QTemporaryDir> scratch;
     QString folder = platform.documentsFolder;
+    QString target;
+    const bool csv = !run.outputPath.isEmpty() && IsCsvPath(run.outputPath);
     if (!run.outputPath.isEmpty()) {
-        const QFileInfo target(run.outputPath);
-        if (!HasXlsxSuffix(target.fileName()))
-            return Refuse(console, kProgramName + u": --output must name an .xlsx file.");
-        if (target.isDir())
+        const QFileInfo output(run.outputPath);
+        if (!HasSuffix(output.fileName(), u".xlsx") && !csv)
+            return Refuse(console, kProgramName + u": --output must name an .xlsx or a .csv file.");
+        if (output.isDir())
             return Refuse(console, kProgramName + u": --output names a folder: " + run.outputPath);
-        if (!QDir().mkpath(target.absolutePath()))
-            return Fail(console, u"cannot create the folder " + target.absolutePath());
+        if (IsSameExistingFile(run.urlListFile, run.outputPath))
+            return Refuse(console, kProgramName + u": --output names the URL list " +
+                                       run.urlListFile + u", which is never replaced.");
+        target = output.absoluteFilePath();
+        if (!QDir().mkpath(output.absolutePath()))
+            return Fail(console, u"cannot create the folder " + output.absolutePath());
         scratch =
-            std::make_unique<QTemporaryDir>(target.absolutePath() + u"/.vorlena-lookup-XXXXXX");
+            std::make_unique<QTemporaryDir>(output.absolutePath() + u"/.vorlena-lookup-XXXXXX");
         if (!scratch->isValid())
-            return Fail(console, u"cannot write in " + target.absolutePath());
+            return Fail(console, u"cannot write in " + output.absolutePath());
         folder = scratch->path();
     }
 
     CliSession session(platform, run.browser);
-    const BatchUrlList list =
-        ImportUrlList(run.urlListFile, platform.settings, session.Context().prompts);
-    if (list.Count() == 0)
+    const std::optional<BatchUrlList> list =
+        ReadUrlListFile(run.urlListFile, platform.settings, session.Context().prompts);
+    if (!list)
+        return Refuse(console, cannotRead);
+    if (list->Count() == 0)
         return Fail(console, u"no offer address in " + run.urlListFile);
+    SendEarlyRequests(platform.http, platform.settings, {kBatchStamps, true, {}});
     session.Start();
 
-    // The workbook is opened, if at all, once it stands where the user asked for it.
+    // The file is opened, if at all, once it stands where the user asked for it.
     SilentLinkOpener notYet;
-    XlsxSpreadsheet sheet(folder, notYet);
+    const std::unique_ptr<FileSpreadsheet> sheet = MakeSpreadsheet(csv, folder, notYet);
+    BatchRunSummary summary;
     {
-        BatchProgressPrinter progress(console, list.Count());
-        RunBatch(session.Context(), list, sheet,
-                 [&progress](const QString& text) { progress.Show(text); });
+        BatchProgressPrinter progress(console, list->Count());
+        // Each page's first fetch goes out early too, once the rule table has said which.
+        const auto prefetchPages = [&platform](const QStringList& pages) {
+            SendEarlyPages(platform.http, pages);
+        };
+        summary = RunBatch(
+            session.Context(), *list, *sheet,
+            [&progress](const QString& text) { progress.Show(text); }, prefetchPages);
     }
-    QString written = sheet.WrittenPath();
+    QString written = sheet->WrittenPath();
     if (written.isEmpty())
-        return Fail(console, u"the workbook could not be written in " + folder);
-    if (scratch) {
-        const QString target = QFileInfo(run.outputPath).absoluteFilePath();
-        if (!MoveWorkbook(written, target)) {
-            scratch->setAutoRemove(false); // the rows fetched are not thrown away
-            return Fail(console, u"cannot replace " + target + u"; the workbook is at " +
-                                     QDir::toNativeSeparators(written));
+        return Fail(console, u"the rows could not be written, neither in " + Native(folder) +
+                                 u" nor in " + Native(QDir::tempPath()));
+    const bool outage = ReportOutages(console, summary);
+
+    const bool interrupted = platform.shutdown.IsRequested();
+    if (interrupted) {
+        // Rows of a run cut short never take the place of a finished file.
+        if (!target.isEmpty()) {
+            if (MoveFileWithoutReplacing(written, target))
+                written = target;
+            else if (const QString beside = KeepBeside(written, target, u"interrupted"_qs);
+                     !beside.isEmpty())
+                written = beside;
+        }
+        Fail(console, u"interrupted after " + QString::number(summary.completed) + u" of " +
+                          QString::number(summary.visits) +
+                          u" addresses; the rows collected are in " + Native(written));
+        return exit_code::AfterSignal(platform.shutdown.Signal());
+    }
+
+    if (sheet->WroteToFallback()) {
+        // The folder took no file; the rows are where the system keeps temporary files.
+        const QString intended = target.isEmpty() ? folder : QFileInfo(target).absolutePath();
+        if (target.isEmpty() || !ReplaceFileAtomically(written, target))
+            return Fail(console, u"cannot write in " + Native(intended) + u"; the rows are in " +
+                                     Native(written));
+        written = target;
+    } else if (!target.isEmpty()) {
+        if (!ReplaceFileAtomically(written, target)) {
+            const QString beside = KeepBeside(written, target, u"new"_qs);
+            if (beside.isEmpty())
+                scratch->setAutoRemove(false); // the rows fetched are not thrown away
+            return Fail(console, u"cannot replace " + Native(target) + u"; the rows are in " +
+                                     Native(beside.isEmpty() ? written : beside));
         }
         written = target;
     }
 
-    console.Out(QDir::toNativeSeparators(written) + u'\n');
+    console.Out(Native(written) + u'\n');
     if (run.open) {
         if (platform.canOpenFiles)
             platform.links.Open(QUrl::fromLocalFile(written));
         else
             console.Error(kProgramName + u": no desktop to open the workbook with.\n");
     }
-    return exit_code::Success;
+    return outage ? exit_code::Negative : exit_code::Success;
 }

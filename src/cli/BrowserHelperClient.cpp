@@ -82,7 +82,10 @@ std::optional<BrowserHelperReply> BrowserHelperClient::Run(BrowserHelperRequest:
     const QByteArray error = helper.readAllStandardError();
     if (m_setup.verbose && !error.isEmpty())
         m_console.Error(QString::fromUtf8(error));
-    m_http.RefreshCookies();
+    // What was sent early went out without the cookies that the browser brought; sent again,
+    // it gets the page that the window would get.
+    if (m_http.RefreshCookies())
+        m_http.RestartPrefetches();
     if (outcome != WaitOutcome::Done)
         return std::nullopt;
 

@@ -2,19 +2,119 @@
 
 #include "cli/CliSession.h"
 #include "cli/CommandOutcome.h"
+#include "cli/EarlyRequests.h"
 #include "cli/ExitCodes.h"
 #include "cli/JsonOutput.h"
 #include "lookup/SingleQuery.h"
+#include "platform/Text.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+// The addresses of a run over several: the arguments in order, or the lines of standard input
+// as they come (a pipe's first answers appear before its last address is written).
+class AddressList {
+public:
+    AddressList(const CliInvocation& run, CliPlatform& platform)
+        : m_arguments(run.words) {
+        if (m_arguments != QStringList{QStringLiteral("-")})
+            return;
+        m_arguments.clear();
+        m_input = platform.input;
+        if (!m_input) {
+            m_stdin.open(stdin, QIODevice::ReadOnly);
+            m_input = &m_stdin;
+        }
+    }
+
+    // The next address; blank lines of the input are passed over.
+    std::optional<QString> Next() {
+        if (!m_input) {
+            if (m_next >= m_arguments.size())
+                return std::nullopt;
+            return m_arguments.at(m_next++);
+        }
+        for (;;) {
+            const QByteArray bytes = m_input->readLine();
+            if (bytes.isEmpty())
+                return std::nullopt;
+            QString line = QString::fromUtf8(bytes);
+            while (line.endsWith(u'\n') || line.endsWith(u'\r'))
+                line.chop(1);
+            if (!text::IsBlank(line))
+                return line;
+        }
+    }
+
+private:
+    QStringList m_arguments;
+    qsizetype m_next = 0;
+    QIODevice* m_input = nullptr;
+    QFile m_stdin;
+};
+
+// Each address through the single query's checks and chain, on the rule table and catalogue
+// that the run fetches once, as the batch does.
+int RunQueryList(const CliInvocation& run, CliPlatform& platform) {
+    Console& console = platform.console;
+    AddressList addresses(run, platform);
+    std::optional<CliSession> session;
+    RuleTable table;
+    QueryCatalogue catalogue;
+    int worst = exit_code::Success;
+    bool any = false;
+    while (const std::optional<QString> address = addresses.Next()) {
+        any = true;
+        if (const auto message = CheckSingleQueryInput(*address)) {
+            console.Error(TerminalSafeText(*address) + u": " + *message + u'\n');
+            worst = std::max(worst, exit_code::Usage);
+            continue;
+        }
+        if (!session) {
+            session.emplace(platform, run.browser);
+            SendEarlyRequests(platform.http, platform.settings,
+                              {kSingleQueryStamps, true, {*address}});
+            session->Start();
+            table = FetchRuleTable(session->Context(), kSingleQueryStamps);
+        }
+        const SingleQueryResult result =
+            RunSingleQueryOn(session->Context(), table, catalogue, *address);
+        if (platform.shutdown.IsRequested())
+            return Interrupted(console, platform.shutdown); // an unwound query has no result
+        if (run.json)
+            console.OutBytes(QueryResultJson(result, *address));
+        else
+            console.Out(TerminalSafeText(result.nameLine) + u'\n' +
+                        TerminalSafeText(result.categoryLine) + u"\n\n");
+        worst = std::max(worst, result.found ? exit_code::Success : exit_code::Negative);
+    }
+    if (!any)
+        return Refuse(console, kProgramName + u": no address on standard input.");
+    return worst;
+}
+
+} // namespace
 
 int RunQueryCommand(const CliInvocation& run, CliPlatform& platform) {
+    if (run.words.size() > 1 || run.words == QStringList{QStringLiteral("-")})
+        return RunQueryList(run, platform);
     if (const auto message = CheckSingleQueryInput(run.address))
         return Refuse(platform.console, *message);
     CliSession session(platform, run.browser);
+    SendEarlyRequests(platform.http, platform.settings, {kSingleQueryStamps, true, {run.address}});
     session.Start();
     const SingleQueryResult result = RunSingleQuery(session.Context(), run.address);
+    if (platform.shutdown.IsRequested())
+        return Interrupted(platform.console, platform.shutdown);
     if (run.json)
         platform.console.OutBytes(QueryResultJson(result));
     else
-        platform.console.Out(result.nameLine + u'\n' + result.categoryLine + u'\n');
+        platform.console.Out(TerminalSafeText(result.nameLine) + u'\n' +
+                             TerminalSafeText(result.categoryLine) + u'\n');
     return result.found ? exit_code::Success : exit_code::Negative;
 }

@@ -2,6 +2,7 @@
 
 #include "cli/CliSession.h"
 #include "cli/CommandOutcome.h"
+#include "cli/EarlyRequests.h"
 #include "cli/ExitCodes.h"
 #include "cli/JsonOutput.h"
 #include "report/WrongCategoryReport.h"
@@ -12,8 +13,11 @@ int RunReportCommand(const CliInvocation& run, CliPlatform& platform) {
     if (const auto message = CheckReportOfferId(run.address))
         return Refuse(platform.console, *message);
     CliSession session(platform, run.browser);
+    SendEarlyRequests(platform.http, platform.settings, {kReportStamps, false, {run.address}});
     session.Start();
     const ReportOutcome outcome = RunWrongCategoryReport(session.Context(), run.address, run.kind);
+    if (platform.shutdown.IsRequested())
+        return Interrupted(platform.console, platform.shutdown);
     if (run.json)
         platform.console.OutBytes(ReportOutcomeJson(outcome));
     else

@@ -4,12 +4,16 @@
 #include "fetch/FetchContext.h"
 
 #include <QString>
+#include <QUrl>
 
 #include <optional>
 
 // Page text (empty when nothing was obtained), or no value when the client refused the
 // address: a failed step, after which the caller's value keeps what it had.
 using FetchResult = std::optional<QString>;
+
+// The address FetchPage sends for `address`; no value when it sends nothing.
+std::optional<QUrl> FetchPageRequestUrl(const QString& address);
 
 // Mode 2 waits the short limit; every other mode the normal one.
 FetchResult FetchPage(const FetchContext& context, const QString& address, int mode);

@@ -6,7 +6,6 @@
 #include "lookup/ProductFields.h"
 #include "lookup/TextExtraction.h"
 #include "platform/Text.h"
-#include "shell/RuleTable.h"
 
 std::optional<QString> CheckSingleQueryInput(const QString& address) {
     if (text::Contains(address, u"请输入"))
@@ -17,7 +16,25 @@ std::optional<QString> CheckSingleQueryInput(const QString& address) {
 }
 
 SingleQueryResult RunSingleQuery(const AppContext& context, const QString& address) {
-    const RuleTable table = FetchRuleTable(context, 19225121, 192212121);
+    const RuleTable table = FetchRuleTable(context, kSingleQueryStamps);
+    QueryCatalogue catalogue;
+    return RunSingleQueryOn(context, table, catalogue, address);
+}
+
+QString CategoryLineText(const QString& category) {
+    if (text::Contains(category, u"error") || text::IsBlank(category))
+        return QStringLiteral("没找到该商品类目");
+    return category;
+}
+
+const CatalogueTexts& QueryCatalogue::Texts(const FetchContext& context) {
+    if (!m_texts)
+        m_texts = FetchCatalogueFiles(context);
+    return *m_texts;
+}
+
+SingleQueryResult RunSingleQueryOn(const AppContext& context, const RuleTable& table,
+                                   QueryCatalogue& catalogue, const QString& address) {
     const QString page = AcquireProductPage(context.fetch, context.resolver, address, table[5],
                                             SecondFetch::AfterHandOffOnly);
     SingleQueryResult result;
@@ -26,10 +43,11 @@ SingleQueryResult RunSingleQuery(const AppContext& context, const QString& addre
 
     QString category;
     if (IsNumericText(result.identifier)) {
-        const CatalogueTexts catalogue = FetchCatalogueFiles(context.fetch);
+        const CatalogueTexts& texts = catalogue.Texts(context.fetch);
         const CategoryLookup lookup =
-            LookupCategoryPath(result.identifier, catalogue.prefixText, catalogue.categoryText);
-        result.found = lookup.found;
+            LookupCategoryPath(result.identifier, texts.prefixText, texts.categoryText);
+        // A record whose path the line would not show (blank, "error") is no category.
+        result.found = lookup.found && CategoryLineText(lookup.path) == lookup.path;
         if (lookup.found)
             category = lookup.path;
     } else {
@@ -37,9 +55,6 @@ SingleQueryResult RunSingleQuery(const AppContext& context, const QString& addre
     }
 
     result.nameLine = u"商品名：" + name;
-    if (text::Contains(category, u"error") || text::IsBlank(category))
-        result.categoryLine = QStringLiteral("商品类目：没找到该商品类目");
-    else
-        result.categoryLine = u"商品类目：" + category;
+    result.categoryLine = u"商品类目：" + CategoryLineText(category);
     return result;
 }

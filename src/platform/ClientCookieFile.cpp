@@ -66,12 +66,13 @@ ClientCookieFile::~ClientCookieFile() {
     Save();
 }
 
-void ClientCookieFile::Refresh() {
-    Apply(ReadCookies(m_path));
+bool ClientCookieFile::Refresh() {
+    return Apply(ReadCookies(m_path));
 }
 
-void ClientCookieFile::Apply(const QList<QNetworkCookie>& fileCookies) {
+bool ClientCookieFile::Apply(const QList<QNetworkCookie>& fileCookies) {
     QHash<QByteArray, QByteArray> seen;
+    bool changed = false;
     m_applying = true;
     for (const QNetworkCookie& cookie : fileCookies) {
         const QByteArray key = KeyOf(cookie);
@@ -80,8 +81,10 @@ void ClientCookieFile::Apply(const QList<QNetworkCookie>& fileCookies) {
         if (m_pending.contains(key) || m_seen.value(key) == raw)
             continue; // our own change waits to be saved, or nothing changed there
         const std::optional<QNetworkCookie> stored = m_jar.Find(cookie);
-        if (!stored || stored->toRawForm(QNetworkCookie::Full) != raw)
+        if (!stored || stored->toRawForm(QNetworkCookie::Full) != raw) {
             m_jar.insertCookie(cookie);
+            changed = true;
+        }
     }
     // Gone from the file: another process removed it (or it expired there).
     for (auto it = m_seen.cbegin(); it != m_seen.cend(); ++it) {
@@ -89,10 +92,11 @@ void ClientCookieFile::Apply(const QList<QNetworkCookie>& fileCookies) {
             continue;
         const QList<QNetworkCookie> parsed = QNetworkCookie::parseCookies(it.value());
         for (const QNetworkCookie& cookie : parsed)
-            m_jar.deleteCookie(cookie);
+            changed = m_jar.deleteCookie(cookie) || changed;
     }
     m_applying = false;
     m_seen = seen;
+    return changed;
 }
 
 bool ClientCookieFile::Save() {

@@ -23,14 +23,14 @@ public:
 
     const QString& Path() const { return m_path; }
 
-    // Takes in what other processes saved since the last look.
-    void Refresh();
+    // Takes in what other processes saved since the last look; true when the jar changed.
+    bool Refresh();
     // Merges this process's changes into the file. False when the file could not be written
     // (the changes are kept for the next try).
     bool Save();
 
 private:
-    void Apply(const QList<QNetworkCookie>& fileCookies);
+    bool Apply(const QList<QNetworkCookie>& fileCookies); // true when the jar changed
     void OnInserted(const QNetworkCookie& cookie);
     void OnDeleted(const QNetworkCookie& cookie);
 

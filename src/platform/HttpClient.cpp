@@ -25,13 +25,68 @@ HttpClient::HttpClient(QString userAgent, Proxy proxy, QObject* parent)
     m_manager.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }
 
-QNetworkReply* HttpClient::Get(const QUrl& url) {
+namespace {
+// Requests started early at once: the client's connections per host, so that early requests
+// for one host never make a request of the current step wait.
+constexpr qsizetype kPrefetchWindow = 6;
+} // namespace
+
+QNetworkReply* HttpClient::Send(const QUrl& url) {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::UserAgentHeader, m_userAgent);
     return m_manager.get(request);
 }
 
+QNetworkReply* HttpClient::Get(const QUrl& url) {
+    for (qsizetype i = 0; i < m_early.size(); ++i) {
+        const Early& early = m_early.at(i);
+        if (early.matches ? !early.matches(url) : early.url != url)
+            continue;
+        QNetworkReply* reply = early.reply;
+        m_early.removeAt(i);
+        StartWaitingPrefetches();
+        return reply ? reply : Send(url);
+    }
+    return Send(url);
+}
+
+void HttpClient::Prefetch(const QUrl& url, UrlMatch matches) {
+    m_early.append({url, std::move(matches), nullptr});
+    StartWaitingPrefetches();
+}
+
+void HttpClient::StartWaitingPrefetches() {
+    qsizetype running = 0;
+    for (Early& early : m_early) {
+        if (!early.reply && running < kPrefetchWindow)
+            early.reply = Send(early.url);
+        running += early.reply ? 1 : 0;
+    }
+}
+
+void HttpClient::RestartPrefetches() {
+    for (Early& early : m_early) {
+        if (early.reply) {
+            early.reply->abort();
+            delete early.reply;
+            early.reply = nullptr;
+        }
+    }
+    StartWaitingPrefetches();
+}
+
+void HttpClient::DropPrefetches() {
+    for (const Early& early : m_early) {
+        if (early.reply) {
+            early.reply->abort();
+            delete early.reply;
+        }
+    }
+    m_early.clear();
+}
+
 HttpClient::~HttpClient() {
+    DropPrefetches();
     m_cookieFile.reset(); // saves, while the jar is still there
 }
 
@@ -50,9 +105,8 @@ void HttpClient::UseCookieFile(const QString& path) {
         m_cookieFile = std::make_unique<ClientCookieFile>(path, Jar());
 }
 
-void HttpClient::RefreshCookies() {
-    if (m_cookieFile)
-        m_cookieFile->Refresh();
+bool HttpClient::RefreshCookies() {
+    return m_cookieFile && m_cookieFile->Refresh();
 }
 
 void HttpClient::SaveCookies() {

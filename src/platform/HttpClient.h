@@ -6,6 +6,9 @@
 #include <QObject>
 #include <QUrl>
 
+#include <QList>
+
+#include <functional>
 #include <memory>
 
 class ClientCookieFile;
@@ -19,8 +22,18 @@ public:
     HttpClient(QString userAgent, Proxy proxy, QObject* parent = nullptr);
     ~HttpClient() override;
 
-    // A GET as a browser would send it: redirects followed, cookies from the shared jar.
+    // A GET as a browser would send it: redirects followed, cookies from the shared jar. A
+    // request started early for the same address is handed out instead of a new one.
     QNetworkReply* Get(const QUrl& url);
+
+    using UrlMatch = std::function<bool(const QUrl&)>;
+    // Starts a GET before its turn (the command line overlaps requests that do not depend on
+    // each other); the first Get that `matches` (by default: the same address) takes it. At
+    // most a few run at once; the rest wait in line.
+    void Prefetch(const QUrl& url, UrlMatch matches = {});
+    // Sends again, with the jar as it is now, what was started early and not taken yet.
+    void RestartPrefetches();
+    void DropPrefetches();
 
     QNetworkAccessManager& Manager() { return m_manager; }
 
@@ -31,12 +44,21 @@ public:
     // Keeps the cookies in `path`, the file that the program's processes share. Once only.
     void UseCookieFile(const QString& path);
     ClientCookieFile* CookieFile() const { return m_cookieFile.get(); }
-    // No-ops without a cookie file.
-    void RefreshCookies();
+    // No-ops without a cookie file. True when the file brought changes.
+    bool RefreshCookies();
     void SaveCookies();
 
 private:
+    struct Early {
+        QUrl url;
+        UrlMatch matches;
+        QNetworkReply* reply = nullptr; // none while waiting in line
+    };
+    QNetworkReply* Send(const QUrl& url);
+    void StartWaitingPrefetches();
+
     QNetworkAccessManager m_manager;
+    QList<Early> m_early;
     QString m_userAgent;
     std::unique_ptr<ClientCookieFile> m_cookieFile;
 };

@@ -49,7 +49,7 @@ ReportOutcome RunWrongCategoryReport(const AppContext& context, const QString& a
                                      const QString& kind) {
     ReportOutcome outcome;
     outcome.offerId = OfferIdFromUrl(address).text;
-    const RuleTable table = FetchRuleTable(context, 1243221, 1243221);
+    const RuleTable table = FetchRuleTable(context, kReportStamps);
     const QString page =
         AcquireProductPage(context.fetch, context.resolver, address, table[5], SecondFetch::Always);
     outcome.lmid = ExtractReportedCategoryId(table, page);

@@ -23,8 +23,20 @@ struct StartupRuleTable {
 // Start-up exchange: short waits, host B on failure, and then B first for the whole run.
 StartupRuleTable FetchStartupRuleTable(AppContext& context);
 
+// The t values of a command's two rule-table requests (primary, secondary host).
+struct RuleTableStamps {
+    qint64 first;
+    qint64 second;
+};
+inline constexpr RuleTableStamps kSingleQueryStamps{19225121, 192212121};
+inline constexpr RuleTableStamps kBatchStamps{1993221, 1274333221};
+inline constexpr RuleTableStamps kReportStamps{1243221, 1243221};
+
 // A command's exchange: primary host, then secondary, with the installation identifier.
 RuleTable FetchRuleTable(const AppContext& context, qint64 firstStamp, qint64 secondStamp);
+inline RuleTable FetchRuleTable(const AppContext& context, RuleTableStamps stamps) {
+    return FetchRuleTable(context, stamps.first, stamps.second);
+}
 
 // The form in which the installation identifier travels: positions 2/11 and 6/15 exchanged.
 QString EncodeInstallationId(const QString& id);
