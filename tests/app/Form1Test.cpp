@@ -441,9 +441,24 @@ private Q_SLOTS:
     }
 
     void startupWithBothHostsRefusing() {
-        // TestSettings points both service hosts at ports where nothing listens.
+        // Both hosts answer without a rule table; each would offer a newer version.
+        TestHttpServer hostA;
+        TestHttpServer hostB;
+        for (TestHttpServer* host : {&hostA, &hostB}) {
+            QVERIFY(host->Listen());
+            host->Route("/soft/qomra/get_lm2.asp", TestResponse::Status(503, "busy"));
+            host->Route("/soft/qomra/s_ver.txt", TestResponse::Ok("9.9"));
+        }
+        m_rig->settings.serviceHostA = hostA.BaseUrl();
+        m_rig->settings.serviceHostB = hostB.BaseUrl();
         Form1 form(*m_platform);
         form.RunStartupSequence();
+        // The rig reached both hosts, and neither was asked for the version.
+        QCOMPARE(hostA.RequestsFor("/soft/qomra/get_lm2.asp").size(), 1);
+        QCOMPARE(hostB.RequestsFor("/soft/qomra/get_lm2.asp").size(), 1);
+        QCOMPARE(hostA.RequestsFor("/soft/qomra/s_ver.txt").size() +
+                     hostB.RequestsFor("/soft/qomra/s_ver.txt").size(),
+                 0);
         QVERIFY(!form.isVisible());
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));

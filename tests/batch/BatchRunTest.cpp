@@ -3,6 +3,7 @@
 #include "XlsxReadBack.h"
 #include "batch/XlsxSpreadsheet.h"
 #include "platform/CodePage936.h"
+#include "shell/RuleTable.h"
 #include "support/TestHttpServer.h"
 #include "support/TestRig.h"
 
@@ -115,6 +116,64 @@ private Q_SLOTS:
         m_documents.reset();
         delete m_service;
         delete m_market;
+    }
+
+    void ruleTableFromHostBWhenHostAFails() {
+        TestHttpServer hostB;
+        QVERIFY(hostB.Listen());
+        hostB.Route("/soft/qomra/get_lm2.asp", TestResponse::Ok(RuleTableAnswer(u"99"_qs)));
+        m_service->Route("/soft/qomra/get_lm2.asp", TestResponse::Ok("maintenance"));
+        m_app = std::make_unique<AppRig>(m_service->BaseUrl(), hostB.BaseUrl());
+        m_app->session.InstallationId = u"0123456789abcdef0123456789abcdef"_qs;
+        ServeOffer(u"1"_qs, Page(u"\"cid\":1031910"_qs, u"连衣裙"_qs));
+        const XlsxContent content = Run({Offer(u"1"_qs)});
+        const QList<ReceivedRequest> second = hostB.RequestsFor("/soft/qomra/get_lm2.asp");
+        QCOMPARE(second.size(), 1);
+        QCOMPARE(second.first().query,
+                 "na=" + EncodeInstallationId(m_app->session.InstallationId).toUtf8() +
+                     "&t=1274333221");
+        QCOMPARE(content.values.value(u"B2"_qs), u"女装==>连衣裙"_qs);
+    }
+
+    void summaryTellsOutagesApart() {
+        ServeOffer(u"1"_qs, Page(u"\"cid\":1031910"_qs, u"a"_qs));
+        m_market->Route(OfferPath(u"2"_qs), TestResponse::Status(503));
+        XlsxSpreadsheet sheet(m_documents->path(), m_app->rig.links);
+        const BatchRunSummary summary =
+            RunBatch(m_app->context, BatchUrlList{{Offer(u"1"_qs), Offer(u"2"_qs)}}, sheet,
+                     [](const QString&) {});
+        QCOMPARE(summary.visits, 2);
+        QCOMPARE(summary.completed, 2);
+        QCOMPARE(summary.withoutPage, QStringList{Offer(u"2"_qs)});
+        QVERIFY(!summary.ruleTableMissing);
+        QVERIFY(!summary.catalogueMissing);
+
+        m_service->Close(); // the service is down: no rule table, no catalogue
+        XlsxSpreadsheet second(m_documents->path(), m_app->rig.links);
+        const BatchRunSummary down =
+            RunBatch(m_app->context, BatchUrlList{{Offer(u"1"_qs)}}, second, [](const QString&) {});
+        QVERIFY(down.ruleTableMissing);
+        QVERIFY(down.catalogueMissing);
+        // Without markers every page passes, and each row reads "没找到ID： 类目".
+        QCOMPARE(down.completed, 1);
+        QVERIFY(down.withoutPage.isEmpty());
+    }
+
+    void shutdownCountsOnlyAddressesDone() {
+        ServeOffer(u"1"_qs, Page(u"\"cid\":1031910"_qs, u"a"_qs));
+        ServeOffer(u"2"_qs, Page(u"\"cid\":1031910"_qs, u"b"_qs));
+        XlsxSpreadsheet sheet(m_documents->path(), m_app->rig.links);
+        int texts = 0;
+        const BatchRunSummary summary =
+            RunBatch(m_app->context, BatchUrlList{{Offer(u"1"_qs), Offer(u"2"_qs), Offer(u"3"_qs)}},
+                     sheet, [this, &texts](const QString&) {
+                         if (++texts == 2)
+                             m_app->rig.shutdown.Request(); // during the second address
+                     });
+        QCOMPARE(summary.visits, 3);
+        QCOMPARE(summary.completed, 1);
+        QVERIFY(summary.withoutPage.isEmpty());
+        QVERIFY(!sheet.WrittenPath().isEmpty()); // the rows collected are still written
     }
 
     void rowsFollowTheList() {

@@ -1,6 +1,7 @@
 #include "lookup/SingleQuery.h"
 #include "CatalogueEncoder.h"
 #include "platform/CodePage936.h"
+#include "shell/RuleTable.h"
 #include "support/TestHttpServer.h"
 #include "support/TestRig.h"
 
@@ -49,6 +50,7 @@ private Q_SLOTS:
             {1, u"1031910"_qs, u"女装^连衣裙"_qs},
             {2, u"50012"_qs, u"数码^手机\\配件^贴膜"_qs},
             {3, u"777"_qs, u"测试^error类目"_qs},
+            {4, u"888"_qs, u" "_qs},
         };
         const PublishedCatalogue catalogue = CatalogueEncoder().Publish(rows);
         QVERIFY2(catalogue.error.isEmpty(), qPrintable(catalogue.error));
@@ -89,26 +91,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("nameLine");
         QTest::addColumn<QString>("categoryLine");
         QTest::addColumn<int>("catalogueRequests");
+        QTest::addColumn<bool>("found"); // follows the category line
         QTest::newRow("first triple")
             << u"\"cid\":1031910"_qs << u"夏季连衣裙"_qs << u"商品名：夏季连衣裙"_qs
-            << u"商品类目：女装==>连衣裙"_qs << 2;
+            << u"商品类目：女装==>连衣裙"_qs << 2 << true;
         QTest::newRow("second triple only")
             << u"catid='50012'"_qs << u"贴膜"_qs << u"商品名：贴膜"_qs
-            << u"商品类目：数码==>手机、配件==>贴膜"_qs << 2;
+            << u"商品类目：数码==>手机、配件==>贴膜"_qs << 2 << true;
         QTest::newRow("unknown identifier") << u"\"cid\":424242"_qs << u"x"_qs << u"商品名：x"_qs
-                                            << u"商品类目：没找到该商品类目"_qs << 2;
-        QTest::newRow("non-numeric identifier")
-            << u"\"cid\":abc"_qs << u"x"_qs << u"商品名：x"_qs << u"商品类目：找CID 错误！"_qs << 0;
+                                            << u"商品类目：没找到该商品类目"_qs << 2 << false;
+        QTest::newRow("non-numeric identifier") << u"\"cid\":abc"_qs << u"x"_qs << u"商品名：x"_qs
+                                                << u"商品类目：找CID 错误！"_qs << 0 << false;
         QTest::newRow("identifier with spaces")
             << u"\"cid\": 1031910 "_qs << u"x"_qs << u"商品名：x"_qs
-            << u"商品类目：没找到该商品类目"_qs << 2;
+            << u"商品类目：没找到该商品类目"_qs << 2 << false;
         QTest::newRow("category with error") << u"\"cid\":777"_qs << u"x"_qs << u"商品名：x"_qs
-                                             << u"商品类目：没找到该商品类目"_qs << 2;
-        QTest::newRow("escaped name") << u"\"cid\":1031910"_qs << u"\\u8fde\\u8863\\u88d9"_qs
-                                      << u"商品名：连衣裙"_qs << u"商品类目：女装==>连衣裙"_qs << 2;
+                                             << u"商品类目：没找到该商品类目"_qs << 2 << false;
+        QTest::newRow("blank category") << u"\"cid\":888"_qs << u"x"_qs << u"商品名：x"_qs
+                                        << u"商品类目：没找到该商品类目"_qs << 2 << false;
+        QTest::newRow("escaped name")
+            << u"\"cid\":1031910"_qs << u"\\u8fde\\u8863\\u88d9"_qs << u"商品名：连衣裙"_qs
+            << u"商品类目：女装==>连衣裙"_qs << 2 << true;
         QTest::newRow("broken escape kept")
             << u"\"cid\":1031910"_qs << u"a\\u00zz"_qs << u"商品名：a\\u00zz"_qs
-            << u"商品类目：女装==>连衣裙"_qs << 2;
+            << u"商品类目：女装==>连衣裙"_qs << 2 << true;
     }
     void results() {
         QFETCH(QString, idPart);
@@ -116,10 +122,12 @@ private Q_SLOTS:
         QFETCH(QString, nameLine);
         QFETCH(QString, categoryLine);
         QFETCH(int, catalogueRequests);
+        QFETCH(bool, found);
         ServeOffer(u"1"_qs, Page(idPart, name));
         const SingleQueryResult result = RunSingleQuery(m_app->context, Offer(u"1"_qs));
         QCOMPARE(result.nameLine, nameLine);
         QCOMPARE(result.categoryLine, categoryLine);
+        QCOMPARE(result.found, found);
         QCOMPARE(CatalogueRequests(), catalogueRequests);
         // The rule-table exchange of a single query carries its own t value.
         QVERIFY(m_service->RequestsFor("/soft/qomra/get_lm2.asp")
@@ -172,6 +180,24 @@ private Q_SLOTS:
         QCOMPARE(result.nameLine, u"商品名："_qs);
         QCOMPARE(result.categoryLine, u"商品类目：找CID 错误！"_qs);
         QCOMPARE(CatalogueRequests(), 0);
+    }
+
+    void ruleTableFromHostBWhenHostAFails() {
+        TestHttpServer hostB;
+        QVERIFY(hostB.Listen());
+        hostB.Route("/soft/qomra/get_lm2.asp", TestResponse::Ok(kRuleTable));
+        m_service->Route("/soft/qomra/get_lm2.asp", TestResponse::Ok("maintenance"));
+        AppRig app(m_service->BaseUrl(), hostB.BaseUrl());
+        app.session.InstallationId = u"0123456789abcdef0123456789abcdef"_qs;
+        ServeOffer(u"9"_qs, Page(u"\"cid\":1031910"_qs, u"n"_qs));
+        const SingleQueryResult result = RunSingleQuery(app.context, Offer(u"9"_qs));
+        // The second request carries the second stamp and the same encoded identifier.
+        const QList<ReceivedRequest> second = hostB.RequestsFor("/soft/qomra/get_lm2.asp");
+        QCOMPARE(second.size(), 1);
+        QCOMPARE(second.first().query,
+                 "na=" + EncodeInstallationId(app.session.InstallationId).toUtf8() +
+                     "&t=192212121");
+        QCOMPARE(result.categoryLine, u"商品类目：女装==>连衣裙"_qs);
     }
 
     void capitalSchemeFetchesNothing() {

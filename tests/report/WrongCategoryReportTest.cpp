@@ -1,5 +1,6 @@
 #include "report/WrongCategoryReport.h"
 #include "platform/CodePage936.h"
+#include "shell/RuleTable.h"
 #include "support/TestHttpServer.h"
 #include "support/TestRig.h"
 
@@ -164,6 +165,23 @@ private Q_SLOTS:
             RunWrongCategoryReport(m_app->context, Offer(u"9"_qs), u"2"_qs);
         QVERIFY(!outcome.accepted);
         QCOMPARE(outcome.message, u"没有提交成功，请再提交网址"_qs);
+    }
+
+    void ruleTableFromHostBWhenHostAFails() {
+        m_a->Route("/soft/qomra/get_lm2.asp", TestResponse::Ok("maintenance"));
+        m_b->Route("/soft/qomra/get_lm2.asp", TestResponse::Ok(kRuleTable));
+        m_app->session.InstallationId = u"0123456789abcdef0123456789abcdef"_qs;
+        ServeOffer(u"11"_qs, u"<meta offer>\"cid\":4711,"_qs);
+        const ReportOutcome outcome =
+            RunWrongCategoryReport(m_app->context, Offer(u"11"_qs), u"2"_qs);
+        // The second request carries the same stamp as the first, and host B's table serves.
+        const QList<ReceivedRequest> second = m_b->RequestsFor("/soft/qomra/get_lm2.asp");
+        QCOMPARE(second.size(), 1);
+        QCOMPARE(second.first().query,
+                 "na=" + EncodeInstallationId(m_app->session.InstallationId).toUtf8() +
+                     "&t=1243221");
+        QCOMPARE(outcome.lmid, u"4711"_qs);
+        QVERIFY(outcome.accepted);
     }
 
     void reportGoesToHostAWhateverTheHostOrder() {

@@ -6,18 +6,9 @@
 #include "support/TestRig.h"
 
 #include <QRegularExpression>
-#include <QTcpServer>
 #include <QTest>
 
 namespace {
-// A port with nothing listening: connections are refused at once.
-quint16 ClosedPort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
 
 using Entries = QList<QPair<int, QString>>;
 } // namespace
@@ -229,16 +220,21 @@ private Q_SLOTS:
     }
 
     void startupWithBothHostsRefusing() {
-        const QString a = u"http://127.0.0.1:"_qs + QString::number(ClosedPort());
-        const QString b = u"http://127.0.0.1:"_qs + QString::number(ClosedPort());
-        AppRig app(a, b);
-        RunStartupExchange(app.context);
-        QCOMPARE(app.session.TutorialUrl, u"Text14"_qs);
-        QCOMPARE(app.session.BrowserUrl, QString());
-        QVERIFY(app.rig.prompts.shown.isEmpty());
-        QVERIFY(!app.session.InstallationId.isEmpty());
-        // Servers A and B of this test were never asked: no version request anywhere.
-        QCOMPARE(m_a->Requests().size() + m_b->Requests().size(), 0);
+        // Both hosts answer, but neither with a rule table; each would offer a newer version.
+        for (TestHttpServer* host : {m_a, m_b}) {
+            host->Route(Path(), TestResponse::Status(503, "busy"));
+            host->Route("/soft/qomra/s_ver.txt", TestResponse::Ok("9.9"));
+        }
+        RunStartupExchange(m_app->context);
+        QCOMPARE(m_app->session.TutorialUrl, u"Text14"_qs);
+        QCOMPARE(m_app->session.BrowserUrl, QString());
+        QVERIFY(!m_app->session.InstallationId.isEmpty());
+        // The rig reached both hosts, and neither was asked for the version.
+        QCOMPARE(m_a->RequestsFor(Path()).size(), 1);
+        QCOMPARE(m_b->RequestsFor(Path()).size(), 1);
+        QCOMPARE(m_a->RequestsFor("/soft/qomra/s_ver.txt").size(), 0);
+        QCOMPARE(m_b->RequestsFor("/soft/qomra/s_ver.txt").size(), 0);
+        QVERIFY(m_app->rig.prompts.shown.isEmpty());
     }
 };
 
