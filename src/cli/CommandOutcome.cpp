@@ -11,3 +11,8 @@ int Fail(Console& console, const QString& message) {
     console.Error(kProgramName + u": " + message + u'\n');
     return exit_code::Negative;
 }
+
+int Interrupted(Console& console, const Shutdown& shutdown) {
+    console.Error(kProgramName + u": interrupted; no result.\n");
+    return exit_code::AfterSignal(shutdown.Signal());
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "cli/Console.h"
+#include "platform/Shutdown.h"
 
 #include <QString>
 
@@ -13,3 +14,7 @@ int Refuse(Console& console, const QString& message);
 // The command ran and did not get what was asked: "vorlena-lookup: " + message, exit code
 // Negative.
 int Fail(Console& console, const QString& message);
+
+// A run that a signal cut short: says so and gives 128 + the signal's number. No result is
+// printed, since what an unwound command holds is no answer.
+int Interrupted(Console& console, const Shutdown& shutdown);

@@ -1,5 +1,15 @@
 #include "cli/Console.h"
 
+QString TerminalSafeText(const QString& text) {
+    QString safe = text;
+    for (QChar& c : safe) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
+            c = QChar::ReplacementCharacter;
+    }
+    return safe;
+}
+
 Console::Console(QIODevice& out, QIODevice& error, bool errorIsTerminal)
     : m_out(out)
     , m_error(error)

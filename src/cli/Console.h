@@ -4,6 +4,11 @@
 #include <QIODevice>
 #include <QString>
 
+// `text` fit for a terminal: C0 and C1 control characters (and DEL) become U+FFFD, so page
+// text can never move the cursor, retitle the window or clear the screen. Line breaks that the
+// program itself prints are added after this.
+QString TerminalSafeText(const QString& text);
+
 class Console {
 public:
     // `errorIsTerminal`: standard error is shown to a person, so progress may redraw a line.

@@ -2,7 +2,14 @@
 #pragma once
 
 namespace exit_code {
-inline constexpr int Success = 0;  // found, accepted, or written
-inline constexpr int Negative = 1; // not found, not accepted, or nothing written
-inline constexpr int Usage = 2;    // the command line or an input check refused the request
+inline constexpr int Success = 0;       // found, accepted, or written
+inline constexpr int Negative = 1;      // not found, not accepted, or nothing written
+inline constexpr int Usage = 2;         // the command line or an input check refused the request
+inline constexpr int Interrupted = 130; // Ctrl+C or a termination request: no result printed
+
+// 128 + the signal's number, as shells report a process ended by it: 130 for SIGINT, 143 for
+// SIGTERM, 129 for SIGHUP. A request without a signal (the Windows console) counts as Ctrl+C.
+constexpr int AfterSignal(int signal) {
+    return signal > 0 ? 128 + signal : Interrupted;
+}
 } // namespace exit_code
