@@ -84,7 +84,7 @@ Form1::Form1(Platform& platform, QWidget* parent)
     , m_hosts(ServiceHosts::Initial(platform.settings))
     , m_webProfile(platform.webProfileFolder, platform.settings.userAgent, platform.http)
     , m_browserWindow(m_session, platform.settings, platform.prompts, platform.links, m_webProfile,
-                      platform.shutdown)
+                      platform.shutdown, platform.timing)
     , m_resolver(m_webProfile, platform.shutdown, platform.timing)
     , m_handOff(m_session, m_browserWindow, platform.shutdown, platform.timing)
     , m_context{FetchContext{platform.settings, platform.timing, platform.http, platform.shutdown,

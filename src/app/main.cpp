@@ -1,4 +1,5 @@
 #include "app/Form1.h"
+#include "desktop/ApplicationIdentity.h"
 #include "desktop/QtFileChooser.h"
 #include "desktop/QtLinkOpener.h"
 #include "desktop/QtPrompts.h"
@@ -22,10 +23,8 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
     QApplication app(argc, argv);
+    SetApplicationIdentity();
     const QString title = QStringLiteral("Vorlena商品类目查询");
-    QApplication::setApplicationName(QStringLiteral("Vorlena"));
-    QApplication::setOrganizationName(QStringLiteral("Vorlena"));
-    QApplication::setApplicationDisplayName(title);
 
     const Settings settings = BuildSettings();
     const Timing timing;

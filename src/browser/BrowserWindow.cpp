@@ -4,14 +4,15 @@
 
 BrowserWindow::BrowserWindow(SessionFields& session, const Settings& settings, Prompts& prompts,
                              LinkOpener& links, WebProfile& profile, Shutdown& shutdown,
-                             QObject* parent)
+                             Timing timing, QObject* parent)
     : BrowserWindowHost(parent)
     , m_session(session)
     , m_settings(settings)
     , m_prompts(prompts)
     , m_links(links)
     , m_profile(profile)
-    , m_shutdown(shutdown) {}
+    , m_shutdown(shutdown)
+    , m_timing(timing) {}
 
 BrowserWindow::~BrowserWindow() = default;
 
@@ -19,7 +20,7 @@ void BrowserWindow::ShowBrowserWindow() {
     if (!m_form4) {
         // No parent: a window of its own, deleted here while the profile is still alive.
         m_form4 = std::make_unique<Form4>(m_session, m_settings, m_prompts, m_links,
-                                          m_profile.Profile(), m_shutdown);
+                                          m_profile.Profile(), m_shutdown, m_timing);
         connect(m_form4.get(), &Form4::closed, this, &BrowserWindowHost::browserWindowClosed);
     }
     m_form4->Open();
@@ -27,5 +28,5 @@ void BrowserWindow::ShowBrowserWindow() {
 
 void BrowserWindow::CloseBrowserWindow() {
     if (m_form4 && m_form4->IsLoaded())
-        m_form4->close();
+        m_form4->CloseWithin(m_timing.quitCapture);
 }

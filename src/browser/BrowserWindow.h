@@ -7,6 +7,7 @@
 #include "platform/LinkOpener.h"
 #include "platform/Prompts.h"
 #include "platform/Shutdown.h"
+#include "platform/Timing.h"
 #include "session/SessionFields.h"
 #include "session/Settings.h"
 
@@ -20,12 +21,15 @@ class BrowserWindow : public BrowserWindowHost {
 public:
     BrowserWindow(SessionFields& session, const Settings& settings, Prompts& prompts,
                   LinkOpener& links, WebProfile& profile, Shutdown& shutdown,
-                  QObject* parent = nullptr);
+                  Timing timing = Timing(), QObject* parent = nullptr);
     ~BrowserWindow() override;
 
-    // The login button and the hand-off: loads a closed window, raises an open one.
+    // The login button and the hand-off: loads a closed window, raises an open one; a window
+    // that is closing is loaded anew once it has closed.
     void ShowBrowserWindow() override;
-    // Closes the window if it is loaded, which captures its page; it returns afterwards.
+    // The main window is closing: closes the window if it is loaded, which captures its page,
+    // and returns afterwards; a page that does not answer within the quit's share of the
+    // limits is closed without its capture.
     void CloseBrowserWindow();
 
     Form4* Window() const { return m_form4.get(); } // none before the first showing
@@ -37,5 +41,6 @@ private:
     LinkOpener& m_links;
     WebProfile& m_profile;
     Shutdown& m_shutdown;
+    const Timing m_timing;
     std::unique_ptr<Form4> m_form4;
 };

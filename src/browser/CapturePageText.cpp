@@ -39,14 +39,43 @@ QString QuoteClassValues(QStringView markup) {
     return text::ReplaceAll(quoted, u"class=\"\"", u"class=\"");
 }
 
+namespace {
+
+const QString MarkupScript = QStringLiteral("document.documentElement ? "
+                                            "document.documentElement.outerHTML : null");
+
+// Before its first navigation commits a page shows only its blank placeholder document.
+bool HasDocument(const QWebEnginePage* page) {
+    return page && !page->url().isEmpty();
+}
+
+} // namespace
+
+void RequestPageText(QWebEnginePage* page, QObject* context,
+                     std::function<void(const QString&)> done) {
+    if (!HasDocument(page)) {
+        done(QString());
+        return;
+    }
+    // The answer is handed on outside the engine's callback. The page may answer while its
+    // window is being destroyed: then the context is gone and nobody hears it.
+    page->runJavaScript(MarkupScript, [context = QPointer<QObject>(context),
+                                       done = std::move(done)](const QVariant& result) {
+        if (!context)
+            return;
+        ScriptAnswer answer;
+        answer.Take(result);
+        const QString text = answer.markup ? QuoteClassValues(*answer.markup) : QString();
+        QMetaObject::invokeMethod(
+            context, [done, text] { done(text); }, Qt::QueuedConnection);
+    });
+}
+
 QString CapturePageText(QWebEnginePage* page, Shutdown& shutdown, QDeadlineTimer deadline) {
-    // Before its first navigation commits a page shows only its blank placeholder document.
-    if (!page || page->url().isEmpty() || shutdown.IsRequested())
+    if (!HasDocument(page) || shutdown.IsRequested())
         return QString();
     auto answer = std::make_shared<ScriptAnswer>();
-    page->runJavaScript(QStringLiteral("document.documentElement ? "
-                                       "document.documentElement.outerHTML : null"),
-                        [answer](const QVariant& result) { answer->Take(result); });
+    page->runJavaScript(MarkupScript, [answer](const QVariant& result) { answer->Take(result); });
     Wait wait(shutdown);
     wait.WakeOn(answer.get(), &ScriptAnswer::arrived);
     if (wait.Until([&answer] { return answer->answered; }, deadline) != WaitOutcome::Done)

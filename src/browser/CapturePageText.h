@@ -8,6 +8,9 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
+
+class QObject;
 class QWebEnginePage;
 
 // Every class= gains a double quote after it, then class="" loses one of its two: a
@@ -19,3 +22,9 @@ QString QuoteClassValues(QStringView markup);
 // type line), through QuoteClassValues. Empty text when the page has no document, the page
 // goes away, the deadline passes or the program is ending.
 QString CapturePageText(QWebEnginePage* page, Shutdown& shutdown, QDeadlineTimer deadline);
+
+// The same markup without waiting: `done` runs once with it (empty text when the page has no
+// document or goes away), at once when there is nothing to ask, and never after `context` is
+// gone. A page that hangs never answers; the caller bounds the wait.
+void RequestPageText(QWebEnginePage* page, QObject* context,
+                     std::function<void(const QString&)> done);

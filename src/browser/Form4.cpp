@@ -3,7 +3,9 @@
 #include "browser/CapturePageText.h"
 #include "desktop/SilentWebPage.h"
 #include "platform/Text.h"
+#include "platform/Wait.h"
 #include "shell/OpenLink.h"
+#include "shell/WebAddress.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -16,14 +18,9 @@
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineView>
 
-#include <chrono>
-
 namespace {
 
 const QString Placeholder = QStringLiteral("输入网址");
-
-// The script that reads the markup answers at once unless the page hangs.
-constexpr std::chrono::seconds CaptureLimit{10};
 
 QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption) {
     auto* button = new QPushButton(caption, parent);
@@ -34,14 +31,15 @@ QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& cap
 } // namespace
 
 Form4::Form4(SessionFields& session, const Settings& settings, Prompts& prompts, LinkOpener& links,
-             QWebEngineProfile* profile, Shutdown& shutdown, QWidget* parent)
+             QWebEngineProfile* profile, Shutdown& shutdown, Timing timing, QWidget* parent)
     : QWidget(parent)
     , m_session(session)
     , m_settings(settings)
     , m_prompts(prompts)
     , m_links(links)
     , m_profile(profile)
-    , m_shutdown(shutdown) {
+    , m_shutdown(shutdown)
+    , m_timing(timing) {
     setObjectName(QStringLiteral("Form4"));
     setWindowTitle(QStringLiteral("登录帐号"));
     // A window of its own, with every button of the title bar but maximise.
@@ -73,6 +71,14 @@ Form4::Form4(SessionFields& session, const Settings& settings, Prompts& prompts,
             [this] { m_session.PopupCount = QStringLiteral("100"); });
     connect(m_command9, &QPushButton::clicked, this,
             [this] { OpenLink(m_links, m_session.TutorialUrl); });
+
+    // A page that hangs never answers the capture: the closing goes on without it.
+    m_captureLimit.setSingleShot(true);
+    m_captureLimit.setTimerType(Qt::PreciseTimer);
+    connect(&m_captureLimit, &QTimer::timeout, this,
+            [this] { FinishClosing(m_closingRound, QString()); });
+    connect(&m_shutdown, &Shutdown::requested, this,
+            [this] { FinishClosing(m_closingRound, QString()); });
 }
 
 Form4::~Form4() = default;
@@ -118,6 +124,9 @@ void Form4::BuildControls() {
 }
 
 void Form4::Open() {
+    // The capture belongs to the closing under way, and this opening starts afresh.
+    if (m_closing && !WaitWhileClosing(QDeadlineTimer(QDeadlineTimer::Forever)))
+        return;
     if (m_loaded) {
         setWindowState(windowState() & ~Qt::WindowMinimized);
         raise();
@@ -126,7 +135,7 @@ void Form4::Open() {
     }
     m_loaded = true;
     Load();
-    if (m_loaded) // not closed while the warning was up
+    if (m_loaded && !m_closing) // not closed while the warning was up
         show();
 }
 
@@ -138,9 +147,13 @@ void Form4::Load() {
     // A fresh page, as the window had at its first loading: no history, no old document.
     const QPointer<QWebEnginePage> old = m_webBrowser1->page();
     auto* page = new SilentWebPage(m_profile, m_webBrowser1);
-    // A link or script that wants a window of its own opens here instead.
+    // A link or script that wants a window of its own opens here instead, if it is a web
+    // address: a page must not open a local file this way.
     connect(page, &QWebEnginePage::newWindowRequested, page,
-            [page](QWebEngineNewWindowRequest& request) { page->load(request.requestedUrl()); });
+            [page](QWebEngineNewWindowRequest& request) {
+                if (IsWebAddress(request.requestedUrl()))
+                    page->load(request.requestedUrl());
+            });
     m_webBrowser1->setPage(page); // deletes the old page, a child of the view
     delete old.data();
 
@@ -150,21 +163,28 @@ void Form4::Load() {
     if (const std::optional<qint64> count = text::ParsePlainWholeNumber(m_session.PopupCount)) {
         const qint64 raised = *count + 1;
         m_session.PopupCount = QString::number(raised);
-        if (raised >= 100)
+        if (raised >= 100) {
+            const PromptOwner owner(m_prompts, this);
             m_prompts.Inform(QStringLiteral("弹窗无效，你要退出软件，重新拨号，换IP，再来"));
+        }
     }
 }
 
 void Form4::Navigate(const QString& address) {
-    // The address goes as it stands; like a browser's address bar the view itself ignores
-    // surrounding blanks and adds a missing scheme.
-    m_webBrowser1->load(QUrl::fromUserInput(address));
+    // Like a browser's address bar the view ignores surrounding blanks and adds a missing
+    // scheme. Only web addresses load: a text from the service (or typed) must not open a
+    // local file or run a script on the page shown.
+    const QUrl url = QUrl::fromUserInput(address);
+    if (IsWebAddress(url))
+        m_webBrowser1->load(url);
 }
 
 void Form4::OnCommand2Click() {
-    if (!m_documentComplete &&
-        !m_prompts.Confirm(QStringLiteral("网页打开未全部完成，是否强制停止并退出？")))
-        return;
+    if (!m_documentComplete) {
+        const PromptOwner owner(m_prompts, this);
+        if (!m_prompts.Confirm(QStringLiteral("网页打开未全部完成，是否强制停止并退出？")))
+            return;
+    }
     close();
 }
 
@@ -176,6 +196,7 @@ void Form4::OnCommand7Click() {
         return;
     }
     if (text::Left(address, 4).toLower() != u"http") {
+        const PromptOwner owner(m_prompts, this);
         m_prompts.Inform(QStringLiteral("输入的网址，要http开头"));
         m_text3->setFocus();
         return;
@@ -184,27 +205,58 @@ void Form4::OnCommand7Click() {
 }
 
 void Form4::closeEvent(QCloseEvent* event) {
-    // A second request while the page is being captured waits for the first to finish.
-    if (m_closing) {
-        event->ignore();
-        return;
-    }
     if (!m_loaded) {
         event->accept();
         return;
     }
+    // Hidden only by the closing steps: a second click on the close box while the page is
+    // captured, or a hand-off that comes meanwhile, still finds the window on screen.
+    event->ignore();
+    if (!m_closing)
+        BeginClosing(m_timing.capture);
+}
+
+void Form4::CloseWithin(std::chrono::milliseconds limit) {
+    if (!m_loaded)
+        return;
+    if (!m_closing)
+        BeginClosing(limit);
+    const quint64 round = m_closingRound;
+    const QPointer<Form4> alive(this);
+    WaitWhileClosing(QDeadlineTimer(limit));
+    if (alive)
+        FinishClosing(round, QString()); // given up, unless it has finished meanwhile
+}
+
+void Form4::BeginClosing(std::chrono::milliseconds limit) {
     m_closing = true;
+    const quint64 round = ++m_closingRound;
     m_session.BrowserClosed = QStringLiteral("ieok");
     m_webBrowser1->triggerPageAction(QWebEnginePage::Stop);
-    const QPointer<Form4> alive(this);
-    // The script runs asynchronously; other handlers run while it does.
-    const QString captured =
-        CapturePageText(m_webBrowser1->page(), m_shutdown, QDeadlineTimer(CaptureLimit));
-    if (!alive)
+    if (m_shutdown.IsRequested()) {
+        FinishClosing(round, QString());
         return;
+    }
+    m_captureLimit.start(limit);
+    // The script runs asynchronously; other handlers run while it does.
+    RequestPageText(m_webBrowser1->page(), &m_answers,
+                    [this, round](const QString& captured) { FinishClosing(round, captured); });
+}
+
+void Form4::FinishClosing(quint64 round, const QString& captured) {
+    if (!m_closing || round != m_closingRound)
+        return;
+    m_captureLimit.stop();
     m_session.CapturedPageHtml = captured;
     m_closing = false;
     m_loaded = false;
-    event->accept();
+    hide();
     Q_EMIT closed();
+}
+
+bool Form4::WaitWhileClosing(QDeadlineTimer deadline) {
+    Wait wait(m_shutdown);
+    wait.WakeOn(this, &Form4::closed);
+    const QPointer<Form4> alive(this);
+    return wait.Until([&] { return !alive || !m_closing; }, deadline) == WaitOutcome::Done && alive;
 }

@@ -5,10 +5,15 @@
 #include "platform/LinkOpener.h"
 #include "platform/Prompts.h"
 #include "platform/Shutdown.h"
+#include "platform/Timing.h"
 #include "session/SessionFields.h"
 #include "session/Settings.h"
 
+#include <QDeadlineTimer>
+#include <QTimer>
 #include <QWidget>
+
+#include <chrono>
 
 class QLabel;
 class QLineEdit;
@@ -21,25 +26,37 @@ class Form4 : public QWidget {
 public:
     // The profile must outlive the window.
     Form4(SessionFields& session, const Settings& settings, Prompts& prompts, LinkOpener& links,
-          QWebEngineProfile* profile, Shutdown& shutdown, QWidget* parent = nullptr);
+          QWebEngineProfile* profile, Shutdown& shutdown, Timing timing = Timing(),
+          QWidget* parent = nullptr);
     ~Form4() override;
 
     // Shows the window. A closed window loads first (initial layout, first navigation, the
-    // pop-up count); an open one only comes to the front.
+    // pop-up count); an open one only comes to the front. A window that is still closing
+    // finishes its closing first and is then loaded anew.
     void Open();
     bool IsLoaded() const { return m_loaded; }
+    bool IsClosing() const { return m_closing; }
+
+    // Runs the closing steps and returns when they are done; at `limit` the capture is given
+    // up and the window closes without it.
+    void CloseWithin(std::chrono::milliseconds limit);
 
 Q_SIGNALS:
     // Once per closing, after the close flag and the captured page are written.
     void closed();
 
 protected:
+    // Every way of closing (the save button, the close box, the main window) goes through the
+    // closing steps; the window stays on screen until they are done.
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void BuildControls();
     void Load();
     void Navigate(const QString& address);
+    void BeginClosing(std::chrono::milliseconds limit);
+    void FinishClosing(quint64 round, const QString& captured);
+    bool WaitWhileClosing(QDeadlineTimer deadline); // false when the program ends
     void OnCommand2Click();
     void OnCommand7Click();
 
@@ -49,10 +66,16 @@ private:
     LinkOpener& m_links;
     QWebEngineProfile* m_profile;
     Shutdown& m_shutdown;
+    const Timing m_timing;
 
     bool m_loaded = false;
     bool m_closing = false;
+    quint64 m_closingRound = 0; // tells a late capture from the one the closing waits for
     bool m_documentComplete = false;
+    QTimer m_captureLimit;
+    // Receives the page's answers; gone with the window, before the page, so an answer that
+    // comes while the window is destroyed finds nobody.
+    QObject m_answers;
 
     QLabel* m_label4 = nullptr;
     QPushButton* m_command9 = nullptr;

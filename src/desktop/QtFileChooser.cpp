@@ -11,7 +11,9 @@ QString QtFileChooser::ChooseOpenFile(const QString& filterDescription, const QS
     const QString shown = u'(' + pattern + u')';
     const QString filter =
         filterDescription.endsWith(shown) ? filterDescription : filterDescription + u' ' + shown;
-    const QString chosen = QFileDialog::getOpenFileName(m_parent, QString(), m_fileName, filter);
+    // The caption in the users' language, as their system's own dialog has it.
+    const QString chosen =
+        QFileDialog::getOpenFileName(m_parent, QStringLiteral("打开"), m_fileName, filter);
     if (!chosen.isEmpty())
         m_fileName = chosen;
     return m_fileName;

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 
 WebProfile::WebProfile(QString folder, QString userAgent, HttpClient& http)
     : m_folder(std::move(folder))
@@ -27,6 +28,11 @@ QWebEngineProfile* WebProfile::Profile() {
     m_profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
     if (!m_userAgent.isEmpty())
         m_profile->setHttpUserAgent(m_userAgent);
+    // Only web pages are shown; should a local page ever load, it reaches neither other local
+    // files nor the web.
+    QWebEngineSettings* web = m_profile->settings();
+    web->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    web->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     m_bridge = std::make_unique<CookieBridge>(*m_profile->cookieStore(), m_http,
                                               ClientCookieFilePath(m_folder));
     return m_profile.get();

@@ -1,7 +1,11 @@
 #include "browser/WebRig.h"
+#include "desktop/ApplicationIdentity.h"
+#include "desktop/QtPrompts.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QSignalSpy>
 
 using namespace std::chrono_literals;
@@ -25,12 +29,22 @@ private:
         return Eventually([this] { return Downloaded(Window()); });
     }
 
+    // A local page that no web address may reach.
+    QString LocalSecret() const {
+        const QString path = m_rig->folder.filePath(u"secret.html"_qs);
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write("<html><head><title>local secret</title></head><body>x</body></html>");
+        return path;
+    }
+
     bool ShowsPath(const char* path) const {
         return View(Window())->url().path() == QLatin1String(path);
     }
 
 private Q_SLOTS:
     void initTestCase() {
+        SetApplicationIdentity(); // as main() does
         m_server = std::make_unique<TestHttpServer>();
         QVERIFY(m_server->Listen());
         m_rig = std::make_unique<WebRig>();
@@ -55,7 +69,8 @@ private Q_SLOTS:
         m_rig->prompts.onShow = nullptr;
         m_rig->links.opened.clear();
         m_browser = std::make_unique<BrowserWindow>(m_rig->session, m_rig->settings, m_rig->prompts,
-                                                    m_rig->links, m_rig->web, m_rig->shutdown);
+                                                    m_rig->links, m_rig->web, m_rig->shutdown,
+                                                    m_rig->timing);
         m_server->ClearRequests();
     }
 
@@ -89,6 +104,9 @@ private Q_SLOTS:
         m_browser->ShowBrowserWindow();
         Form4* window = Window();
         QCOMPARE(window->windowTitle(), u"登录帐号"_qs);
+        // The desktop adds a display name of the application's own to every caption; with
+        // none set, the caption is the title alone.
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QGuiApplication::applicationName());
         QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(window->windowFlags() & Qt::WindowCloseButtonHint);
         QCOMPARE(window->size(), QSize(1100, 750));
@@ -220,6 +238,51 @@ private Q_SLOTS:
         }
     }
 
+    // What the service sends as the first address, or a page's request for a window of its
+    // own, loads only when it is a web address.
+    void opensOnlyWebAddresses_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QByteArray>("expectedPath"); // empty: nothing loaded
+        QTest::newRow("local path") << u"LOCAL"_qs << QByteArray();
+        QTest::newRow("file address") << u"file://LOCAL"_qs << QByteArray();
+        QTest::newRow("page asks for a web address")
+            << u"OPENER?WEB/offer/2.html"_qs << QByteArray("/offer/2.html");
+        QTest::newRow("page asks for a local file") << u"OPENER?file://LOCAL"_qs << QByteArray();
+    }
+    void opensOnlyWebAddresses() {
+        QFETCH(QString, address);
+        QFETCH(QByteArray, expectedPath);
+        address.replace(u"LOCAL"_qs, LocalSecret()).replace(u"WEB"_qs, m_server->BaseUrl());
+        if (address.startsWith(u"OPENER?")) { // the page's own window.open
+            m_rig->session.BrowserUrl = Url("/offer/1.html");
+            QVERIFY(OpenLoaded());
+            View(Window())->page()->runJavaScript(u"window.open('"_qs + address.mid(7) + u"')"_qs);
+        } else {
+            m_rig->session.BrowserUrl = address;
+            m_browser->ShowBrowserWindow();
+        }
+        if (!expectedPath.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(ShowsPath(expectedPath.constData()), 10000);
+            return;
+        }
+        QTest::qWait(500);
+        QVERIFY(Window()->isVisible());
+        QVERIFY2(View(Window())->url().scheme() != u"file",
+                 qPrintable(View(Window())->url().toString()));
+        QVERIFY(View(Window())->title() != u"local secret");
+    }
+
+    // The placeholder loads what the service sent: a script address runs nothing on the page.
+    void placeholderRunsNoScriptAddress() {
+        m_rig->session.BrowserUrl = Url("/offer/1.html");
+        QVERIFY(OpenLoaded());
+        m_rig->session.BrowserUrl = u"javascript:document.title='ran'"_qs;
+        Button(Window(), "Command7")->click();
+        QTest::qWait(500);
+        QVERIFY(ShowsPath("/offer/1.html"));
+        QCOMPARE(View(Window())->title(), u"t"_qs);
+    }
+
     void enterInAddressBoxOpensIt() {
         QVERIFY(OpenLoaded());
         Text3()->setText(Url("/caps"));
@@ -243,16 +306,16 @@ private Q_SLOTS:
 
         Button(Window(), "Command2")->click();
         QCOMPARE(m_rig->prompts.shown.size(), 2);
-        QVERIFY(!Window()->isVisible());
         QCOMPARE(m_rig->session.BrowserClosed, u"ieok"_qs);
-        QCOMPARE(closed.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, 10000);
+        QVERIFY(!Window()->isVisible());
     }
 
     void saveClosesACompletePageWithoutAsking() {
         QVERIFY(OpenLoaded());
         Button(Window(), "Command2")->click();
         QVERIFY(m_rig->prompts.shown.isEmpty());
-        QVERIFY(!Window()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!Window()->isVisible(), 10000);
     }
 
     void closingWritesFlagAndCapture_data() {
@@ -279,8 +342,8 @@ private Q_SLOTS:
             PressCloseBox(Window());
         else
             m_browser->CloseBrowserWindow();
+        QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, 10000);
         QVERIFY(!Window()->isVisible());
-        QCOMPARE(closed.size(), 1);
         QCOMPARE(hostClosed.size(), 1);
         QVERIFY(captureWrittenWithFlag);
         QVERIFY(m_rig->session.CapturedPageHtml.startsWith(u"<html"));
@@ -313,11 +376,45 @@ private Q_SLOTS:
         QSignalSpy closed(&window, &Form4::closed);
         QTimer::singleShot(100, &ending, &Shutdown::Request);
         window.close();
+        QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, 10000);
         QVERIFY(!window.isVisible());
-        QCOMPARE(closed.size(), 1);
         QCOMPARE(m_rig->session.BrowserClosed, u"ieok"_qs);
         QVERIFY(m_rig->session.CapturedPageHtml.isEmpty());
         QTest::qWait(1600); // the late answer finds nobody waiting
+    }
+
+    // The main window closing does not wait the whole capture limit for a page that does not
+    // answer: the quit has its own, shorter share.
+    void mainWindowClosingCutsABusyCaptureShort_data() {
+        QTest::addColumn<bool>("closeBoxFirst");
+        QTest::newRow("main window only") << false;
+        QTest::newRow("close box, then main window") << true;
+    }
+    void mainWindowClosingCutsABusyCaptureShort() {
+        QFETCH(bool, closeBoxFirst);
+        m_rig->session.BrowserUrl = Url("/offer/1.html");
+        m_rig->session.CapturedPageHtml = u"earlier"_qs;
+        QVERIFY(OpenLoaded());
+        const qint64 busyMs = m_rig->timing.capture.count() + 1000;
+        View(Window())->page()->runJavaScript(
+            u"setTimeout(function () { var t = Date.now(); while (Date.now() - t < %1); }, 0)"_qs
+                .arg(busyMs));
+        QTest::qWait(100);
+        QSignalSpy closed(Window(), &Form4::closed);
+        if (closeBoxFirst) {
+            PressCloseBox(Window());
+            QVERIFY(Window()->isVisible());
+        }
+        QElapsedTimer clock;
+        clock.start();
+        m_browser->CloseBrowserWindow();
+        QVERIFY(clock.elapsed() < m_rig->timing.capture.count());
+        QCOMPARE(closed.size(), 1);
+        QVERIFY(!Window()->isVisible());
+        QCOMPARE(m_rig->session.BrowserClosed, u"ieok"_qs);
+        QVERIFY(m_rig->session.CapturedPageHtml.isEmpty());
+        QTest::qWait(busyMs); // the late answer finds nobody waiting
+        QCOMPARE(closed.size(), 1);
     }
 
     void noMorePopupsStillOpensWithTheWarning() {
@@ -342,6 +439,56 @@ private Q_SLOTS:
             Window()->close();
         }
         QCOMPARE(m_rig->prompts.shown.size(), 2);
+    }
+
+    // The window's own message boxes belong to it, not to the main window: centred on it,
+    // raising it.
+    void messageBoxesBelongToTheWindow_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("address without http") << u"typed"_qs << u"输入的网址，要http开头"_qs;
+        QTest::newRow("incomplete page")
+            << u"save"_qs << u"网页打开未全部完成，是否强制停止并退出？"_qs;
+        QTest::newRow("no more pop-ups")
+            << u"opening"_qs << u"弹窗无效，你要退出软件，重新拨号，换IP，再来"_qs;
+    }
+    void messageBoxesBelongToTheWindow() {
+        QFETCH(QString, how);
+        QFETCH(QString, message);
+        QWidget mainWindow;
+        mainWindow.show();
+        QtPrompts prompts(u"Vorlena商品类目查询"_qs, &mainWindow);
+        BrowserWindow browser(m_rig->session, m_rig->settings, prompts, m_rig->links, m_rig->web,
+                              m_rig->shutdown, m_rig->timing);
+        QStringList seen; // text, caption and owner of every box
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                const QWidget* owner = box->parentWidget();
+                seen << box->text() << box->windowTitle()
+                     << (owner == browser.Window() ? u"browser window"_qs : u"other"_qs);
+                box->done(QMessageBox::Ok);
+            }
+        });
+        watch.start(20);
+
+        m_rig->session.BrowserUrl = Url("/offer/1.html");
+        m_rig->session.PopupCount = how == u"opening" ? u"99"_qs : u"1"_qs;
+        browser.ShowBrowserWindow();
+        if (how != u"opening") {
+            QVERIFY(Eventually([&] { return Downloaded(browser.Window()); }));
+            auto* text3 = browser.Window()->findChild<QLineEdit*>(u"Text3"_qs);
+            if (how == u"typed") {
+                text3->setText(u"ftp://x"_qs);
+                Button(browser.Window(), "Command7")->click();
+            } else {
+                text3->setText(Url("/slow"));
+                Button(browser.Window(), "Command7")->click();
+                QTRY_COMPARE_WITH_TIMEOUT(Hits("/never"), 1, 10000);
+                Button(browser.Window(), "Command2")->click();
+            }
+        }
+        QCOMPARE(seen, (QStringList{message, u"Vorlena商品类目查询"_qs, u"browser window"_qs}));
     }
 
     void pageShowsNoDialogs() {

@@ -44,7 +44,8 @@ private Q_SLOTS:
     void init() {
         Session() = SessionFields();
         m_browser = std::make_unique<BrowserWindow>(Session(), m_rig->settings, m_rig->prompts,
-                                                    m_rig->links, m_rig->web, m_rig->shutdown);
+                                                    m_rig->links, m_rig->web, m_rig->shutdown,
+                                                    m_rig->timing);
         m_handOff =
             std::make_unique<BrowserHandOff>(Session(), *m_browser, m_rig->shutdown, m_rig->timing);
         m_server->ClearRequests();
@@ -144,6 +145,55 @@ private Q_SLOTS:
         QCOMPARE(Session().PopupCount, u"2"_qs);
         QCOMPARE(Session().BrowserUrl, Url("/offer/2.html"));
         QCOMPARE(Hits("/offer/2.html"), 0);
+    }
+
+    // The user closes the window on a page that keeps the capture waiting, clicks the close
+    // box again, and a command hands off another page meanwhile: the window never leaves the
+    // screen while the hand-off needs it, and it opens anew on the new page once the first
+    // closing is over.
+    void handOffDuringAClosingOpensTheWindowAnew() {
+        const Timing before = m_rig->timing;
+        m_rig->timing.handOff = std::chrono::seconds(30);
+        Session().BrowserUrl = Url("/offer/1.html");
+        m_browser->ShowBrowserWindow();
+        QVERIFY(Eventually([this] { return Downloaded(m_browser->Window()); }));
+        Form4* window = m_browser->Window();
+        const qint64 busyMs = m_rig->timing.capture.count() + 1000;
+        View(window)->page()->runJavaScript(
+            u"setTimeout(function () { var t = Date.now(); while (Date.now() - t < %1); }, 0)"_qs
+                .arg(busyMs));
+        QTest::qWait(100);
+
+        bool hiddenBySecondClick = false;
+        bool handedOff = false;
+        QString captured;
+        QTimer::singleShot(0, this, [window] { PressCloseBox(window); });
+        QTimer::singleShot(200, this, [&] {
+            PressCloseBox(window);
+            hiddenBySecondClick = !window->isVisible();
+        });
+        QTimer::singleShot(300, this, [&] {
+            auto* poll = new QTimer(this);
+            connect(poll, &QTimer::timeout, this, [this, poll] {
+                Form4* shown = m_browser->Window();
+                if (!Downloaded(shown) || View(shown)->url().path() != u"/offer/2.html")
+                    return;
+                poll->deleteLater();
+                poll->stop();
+                Button(shown, "Command2")->click();
+            });
+            poll->start(20);
+            captured = m_handOff->HandOffToBrowser(Url("/offer/2.html"));
+            handedOff = true;
+        });
+        const bool ended = Eventually([&] { return handedOff; }, 40000);
+        m_rig->timing = before;
+        QVERIFY(ended);
+        QVERIFY(!hiddenBySecondClick);
+        QVERIFY2(captured.contains(u"offer two"), qPrintable(captured));
+        QCOMPARE(Hits("/offer/2.html"), 1);
+        QCOMPARE(Session().PopupCount, u"3"_qs); // loaded twice
+        QVERIFY(!Visible());
     }
 
     void limitEndsTheWaitWithEmptyText() {

@@ -39,6 +39,8 @@ inline Timing ShortTiming() {
     t.normalFetch = 600ms;
     t.handOff = 1s;
     t.resolve = 1s;
+    t.capture = 2s;
+    t.quitCapture = 500ms;
     return t;
 }
 

@@ -1,0 +1,8 @@
+#include "desktop/ApplicationIdentity.h"
+
+#include <QCoreApplication>
+
+void SetApplicationIdentity() {
+    QCoreApplication::setApplicationName(QStringLiteral("Vorlena"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Vorlena"));
+}
