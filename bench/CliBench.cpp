@@ -72,13 +72,22 @@ int main(int argc, char* argv[]) {
             out.contains(u"没找到"))
             problem = u"the query failed (exit " + QString::number(run.exitCode) + u"): " +
                       out.simplified();
-        // The query's own four: its rule table, the page, the two catalogue files.
+        // The query's own four, in the window's order (the program sends some of them at the
+        // same time, so they arrive in any order): its rule table, the page, the two catalogue
+        // files.
         QStringList all;
         for (const QByteArray& target : targets)
             all << server.BaseUrl() + QString::fromUtf8(target);
-        const QStringList four = all.mid(qMax<qsizetype>(0, all.size() - 4));
-        if (four.size() != 4 || !four[0].contains(u"/get_lm2.asp") || four[1] != offer ||
-            !four[2].contains(u"qomra_f1.txt") || !four[3].contains(u"qomra_f2.txt"))
+        const auto find = [&all](const QString& part) {
+            for (const QString& url : all) {
+                if (url.contains(part))
+                    return url;
+            }
+            return QString();
+        };
+        const QStringList four = {find(u"/get_lm2.asp?na="_qs), find(BenchOfferPath(0)),
+                                  find(u"qomra_f1.txt"_qs), find(u"qomra_f2.txt"_qs)};
+        if (four.contains(QString()))
             problem = u"unexpected requests: " + all.join(u' ');
         const ProcessRun fetchFour = RunCurl(four, kLimitSeconds);
         const ProcessRun fetchAll = RunCurl(all, kLimitSeconds);
@@ -110,9 +119,9 @@ int main(int argc, char* argv[]) {
     const double ratio = Median(cli) / Median(curlQuery);
     const double peak = peaksMb.isEmpty() ? -1 : Median(peaksMb);
     const bool sound = problem.isEmpty() && peak > 0;
-    PrintResult({u"CLI single query (20 ms), wall"_qs, Milliseconds(Median(cli)), u"≤ 1.5× curl"_qs,
+    PrintResult({u"CLI single query (20 ms), wall"_qs, Milliseconds(Median(cli)), u"≤ 1.0× curl"_qs,
                  Times(ratio) + u" curl of 4 GETs (" + Milliseconds(Median(curlQuery)) + u")",
-                 sound && ratio <= 1.5,
+                 sound && ratio <= 1.0,
                  sound ? u"the program sent " + QString::number(programRequests) +
                              u" requests (start-up exchange included); against curl of those " +
                              Times(Median(cli) / Median(curlAll)) + u" (" +
@@ -120,8 +129,8 @@ int main(int argc, char* argv[]) {
                              u" rounds"
                        : problem});
     PrintResult({u"CLI single query, peak memory"_qs,
-                 peak > 0 ? QString::number(peak, 'f', 1) + u" MB"_qs : u"—"_qs, u"≤ 80 MB"_qs,
-                 u"—"_qs, sound && peak <= 80,
+                 peak > 0 ? QString::number(peak, 'f', 1) + u" MB"_qs : u"—"_qs, u"≤ 40 MB"_qs,
+                 u"—"_qs, sound && peak <= 40,
                  u"Maximum resident set size (/usr/bin/time), median of " +
                      QString::number(peaksMb.size())});
     return 0;

@@ -2,7 +2,7 @@
 # Builds the benchmarks (Release, in build-bench) and runs them all on loopback, then prints
 # one table. Every figure is a median; each ratio is against a baseline taken in the same run.
 #   BENCH_ROUNDS=n   rounds per benchmark (defaults: batch 3, CLI and start-up 5, quit 3)
-#   bench/run-benchmarks.sh batch lookup    runs only those (batch stall-cpu cli quit lookup startup)
+#   bench/run-benchmarks.sh batch lookup    runs only those (batch stall-cpu cli cli-batch quit lookup startup)
 # Needs curl, GNU time (/usr/bin/time) and Google Benchmark (libbenchmark-dev).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,14 +12,15 @@ build=build-bench
 # the demo's stand-ins.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DWITH_BENCHMARKS=ON -DWITH_TESTS=OFF \
   -DVORLENA_SERVICE_HOST_A=http://127.0.0.61:18661 \
-  -DVORLENA_SERVICE_HOST_B=http://127.0.0.62:18662 >/dev/null
+  -DVORLENA_SERVICE_HOST_B=http://127.0.0.62:18662 \
+  -DVORLENA_MARKET_DOMAIN_A=127.0.0.63:18663 -DVORLENA_MARKET_DOMAIN_B=127.0.0.64:18664 >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
 # Loopback only: no proxy may take the requests elsewhere.
 unset http_proxy https_proxy all_proxy HTTP_PROXY HTTPS_PROXY ALL_PROXY no_proxy NO_PROXY
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 
-all=(batch stall-cpu cli quit lookup startup)
+all=(batch stall-cpu cli cli-batch quit lookup startup)
 chosen=("$@")
 [ ${#chosen[@]} -eq 0 ] && chosen=("${all[@]}")
 
