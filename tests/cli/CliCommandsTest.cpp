@@ -12,11 +12,15 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTcpServer>
 #include <QTimer>
+
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <csignal>
 
 namespace {
 
@@ -353,9 +357,13 @@ private Q_SLOTS:
         QVERIFY(StartCli());
         const QString list = WriteDemoList();
         const QString output = m_cli->Folder(QStringLiteral("out/sub/结果.xlsx"));
+        // The restricted offer gives no page, which the command line says, and exits 1.
         QCOMPARE(m_cli->Run({QStringLiteral("batch"), list, QStringLiteral("--output"), output}),
-                 exit_code::Success);
+                 exit_code::Negative);
         QCOMPARE(m_cli->Out(), QDir::toNativeSeparators(output) + u'\n');
+        QVERIFY2(m_cli->Error().contains(u"vorlena-lookup: no page for " +
+                                         m_cli->Offer(kRestricted) + u'\n'),
+                 qPrintable(m_cli->Error()));
 
         const XlsxContent content = ReadXlsx(output);
         QVERIFY2(content.error.isEmpty(), qPrintable(content.error));
@@ -393,7 +401,7 @@ private Q_SLOTS:
         const QStringList progress = m_cli->Error().split(u'\n', Qt::SkipEmptyParts);
         QVERIFY(progress.contains(u"共查询8个商品，正在查询第1个商品"));
         QVERIFY(progress.contains(u"共查询8个商品，正在查询第8个商品"));
-        QCOMPARE(progress.last(), u"查询完成，正在输出到Excel，请稍候...");
+        QVERIFY(progress.contains(u"查询完成，正在输出到Excel，请稍候..."));
         // Nothing is left beside the workbook, and nothing is opened without --open.
         QCOMPARE(QDir(QFileInfo(output).absolutePath())
                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -461,8 +469,14 @@ private Q_SLOTS:
             << "list.csv" << QByteArray("x") << "" << exit_code::Usage << "is not a URL list";
         QTest::newRow("missing file")
             << "missing.txt" << QByteArray() << "" << exit_code::Usage << "cannot read";
-        QTest::newRow("output not .xlsx") << "list.txt" << QByteArray("x") << "list.txt"
-                                          << exit_code::Usage << "must name an .xlsx file";
+        QTest::newRow("output not .xlsx")
+            << "list.txt" << QByteArray("x") << "list.txt" << exit_code::Usage
+            << "must name an .xlsx or a .csv file";
+        const QByteArray offer = "http://127.0.0.31:18471/offer/628450017301.html\r\n";
+        QTest::newRow("output is the list, .xlsx")
+            << "list.txt.xlsx" << offer << "list.txt.xlsx" << exit_code::Usage << "never replaced";
+        QTest::newRow("output is the list, .csv")
+            << "list.txt.csv" << offer << "list.txt.csv" << exit_code::Usage << "never replaced";
         QTest::newRow("no offer address")
             << "list.txt" << QByteArray("http://elsewhere.test/item/1.html\r\n") << "o.xlsx"
             << exit_code::Negative << "no offer address";
@@ -524,6 +538,158 @@ private Q_SLOTS:
         QVERIFY2(m_cli->Error().contains(errorContains), qPrintable(m_cli->Error()));
         QCOMPARE(m_cli->Out().isEmpty(), outContains.isEmpty());
         QCOMPARE(m_cli->Error().isEmpty(), errorContains.isEmpty());
+    }
+
+    void batchWritesCsvAtOutput() {
+        QVERIFY(StartCli());
+        const QString list = m_cli->Folder(QStringLiteral("one.txt"));
+        WriteFile(list, m_cli->Offer(QStringLiteral("628450017301")).toUtf8());
+        const QString output = m_cli->Folder(QStringLiteral("结果.csv"));
+        QCOMPARE(m_cli->Run({QStringLiteral("batch"), list, QStringLiteral("--output"), output}),
+                 exit_code::Success);
+        QCOMPARE(m_cli->Out(), QDir::toNativeSeparators(output) + u'\n');
+        QFile file(output);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString expected = u"商品名称,商品类目,商品网址\r\n"
+                                 u"无线蓝牙耳机 入耳式降噪运动耳机 超长续航,"
+                                 u"数码电子==>影音设备==>耳机==>蓝牙耳机," +
+                                 m_cli->Offer(QStringLiteral("628450017301")) + u"\r\n";
+        const QByteArray bytes = file.readAll();
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+        QCOMPARE(QString::fromUtf8(bytes.mid(3)), expected);
+    }
+
+    void batchInterrupted_data() {
+        QTest::addColumn<bool>("existing"); // a file stands at --output already
+        QTest::addColumn<int>("signal");
+        QTest::newRow("Ctrl+C, no file at the target") << false << int(SIGINT);
+        QTest::newRow("terminated, a file at the target") << true << int(SIGTERM);
+        QTest::newRow("terminal closed, a file at the target") << true << int(SIGHUP);
+    }
+    void batchInterrupted() {
+        QFETCH(bool, existing);
+        QFETCH(int, signal);
+        QVERIFY(StartCli());
+        const QString list = WriteDemoList();
+        const QString output = m_cli->Folder(QStringLiteral("out/结果.xlsx"));
+        QVERIFY(QDir().mkpath(m_cli->Folder(QStringLiteral("out"))));
+        if (existing)
+            WriteFile(output, "the finished run of yesterday");
+        // The signal arrives while the second address is being fetched.
+        QTimer user;
+        user.setInterval(5);
+        connect(&user, &QTimer::timeout, this, [&] {
+            if (m_cli->Error().contains(u"正在查询第2个商品"))
+                m_cli->rig->shutdown.RequestForSignal(signal);
+        });
+        user.start();
+        const int code =
+            m_cli->Run({QStringLiteral("batch"), list, QStringLiteral("--output"), output});
+        user.stop();
+        QCOMPARE(code, 128 + signal);
+        QCOMPARE(m_cli->Out(), QString()); // no made-up result
+        const QString rows =
+            existing ? m_cli->Folder(QStringLiteral("out/结果 (interrupted).xlsx")) : output;
+        // The addresses whose answers were in when the signal came are done; the rest are not.
+        const QRegularExpressionMatch said =
+            QRegularExpression(u"interrupted after (\\d) of 8 addresses; the rows collected are "
+                               u"in (.*)\n"_qs)
+                .match(m_cli->Error());
+        QVERIFY2(said.hasMatch(), qPrintable(m_cli->Error()));
+        const int done = said.captured(1).toInt();
+        QVERIFY(done >= 1 && done < 8);
+        QCOMPARE(said.captured(2), QDir::toNativeSeparators(rows));
+        const XlsxContent content = ReadXlsx(rows);
+        QVERIFY2(content.error.isEmpty(), qPrintable(content.error));
+        QCOMPARE(content.values.value(u"A2"_qs), u"无线蓝牙耳机 入耳式降噪运动耳机 超长续航");
+        QVERIFY(!content.values.contains(u"A9"_qs));
+        if (existing) {
+            QFile old(output);
+            QVERIFY(old.open(QIODevice::ReadOnly));
+            QCOMPARE(old.readAll(), QByteArray("the finished run of yesterday"));
+        }
+        // No scratch folder is left behind.
+        const QStringList left =
+            QDir(m_cli->Folder(QStringLiteral("out")))
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QCOMPARE(left.size(), existing ? 2 : 1);
+        QVERIFY(m_cli->links.opened.isEmpty());
+    }
+
+    void queryAndReportInterruptedPrintNoResult_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("signal");
+        QTest::newRow("query, Ctrl+C") << QStringList{QStringLiteral("query")} << int(SIGINT);
+        QTest::newRow("query --json, terminated")
+            << QStringList{QStringLiteral("query"), QStringLiteral("--json")} << int(SIGTERM);
+        QTest::newRow("report, Ctrl+C") << QStringList{QStringLiteral("report")} << int(SIGINT);
+    }
+    void queryAndReportInterruptedPrintNoResult() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, signal);
+        QVERIFY(StartCli());
+        m_cli->rig->shutdown.RequestForSignal(signal);
+        QCOMPARE(m_cli->Run(arguments << m_cli->Offer(QStringLiteral("628450017301"))),
+                 128 + signal);
+        QCOMPARE(m_cli->Out(), QString());
+        QVERIFY2(m_cli->Error().contains(u"interrupted"), qPrintable(m_cli->Error()));
+        QCOMPARE(StoredReports(m_cli->DatabasePath()).size(), 0);
+    }
+
+    void batchSaysWhenTheServiceIsDown() {
+        QVERIFY(StartCli());
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const QString nowhere = u"http://127.0.0.1:"_qs + QString::number(closed.serverPort());
+        closed.close();
+        m_cli->rig->settings.serviceHostA = nowhere;
+        m_cli->rig->settings.serviceHostB = nowhere;
+        const QString list = m_cli->Folder(QStringLiteral("one.txt"));
+        WriteFile(list, m_cli->Offer(QStringLiteral("628450017301")).toUtf8());
+        const QString output = m_cli->Folder(QStringLiteral("down.xlsx"));
+        QCOMPARE(m_cli->Run({QStringLiteral("batch"), list, QStringLiteral("--output"), output}),
+                 exit_code::Negative);
+        QVERIFY2(m_cli->Error().contains(u"the rule table could not be fetched"),
+                 qPrintable(m_cli->Error()));
+        QVERIFY(m_cli->Error().contains(u"the catalogue could not be fetched"));
+        // The window's rows are still written.
+        QCOMPARE(ReadXlsx(output).values.value(u"B2"_qs), u"没找到ID： 类目");
+    }
+
+    void batchKeepsTheRowsWhenTheFolderTakesNoFile() {
+        QVERIFY(StartCli());
+        // A plain file where the documents folder should be: no workbook can be made there.
+        WriteFile(m_cli->DocumentsFolder(), "not a folder");
+        const QString temporary = m_cli->Folder(QStringLiteral("tmp"));
+        QVERIFY(QDir().mkpath(temporary));
+        const QByteArray oldTemporary = qgetenv("TMPDIR");
+        qputenv("TMPDIR", temporary.toUtf8());
+        const QString list = m_cli->Folder(QStringLiteral("one.txt"));
+        WriteFile(list, m_cli->Offer(QStringLiteral("628450017301")).toUtf8());
+        const int code = m_cli->Run({QStringLiteral("batch"), list});
+        qputenv("TMPDIR", oldTemporary);
+        QCOMPARE(code, exit_code::Negative);
+        const QStringList written =
+            QDir(temporary).entryList({QStringLiteral("商品类目查询_*.xlsx")}, QDir::Files);
+        QCOMPARE(written.size(), 1);
+        const QString path = QDir(temporary).filePath(written.first());
+        QVERIFY2(m_cli->Error().contains(u"the rows are in " + QDir::toNativeSeparators(path)),
+                 qPrintable(m_cli->Error()));
+        QCOMPARE(ReadXlsx(path).values.value(u"B2"_qs), u"数码电子==>影音设备==>耳机==>蓝牙耳机");
+        QCOMPARE(m_cli->Out(), QString());
+    }
+
+    void unreadableListExitsTwo() {
+#ifndef Q_OS_LINUX
+        QSKIP("needs a file that opens but cannot be read");
+#endif
+        QVERIFY(StartCli());
+        // Opens like any file, but its first read fails (nothing is mapped at address 0).
+        const QString list = m_cli->Folder(QStringLiteral("list.txt"));
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), list));
+        QCOMPARE(m_cli->Run({QStringLiteral("batch"), list}), exit_code::Usage);
+        QVERIFY2(m_cli->Error().contains(u"cannot read"), qPrintable(m_cli->Error()));
+        QVERIFY(!QFileInfo::exists(m_cli->DocumentsFolder()));
     }
 };
 
