@@ -213,22 +213,51 @@ private Q_SLOTS:
         QCOMPARE(rows, QStringList{u"628450017301|26616299|s|2"_qs});
     }
 
+    // The login button opens the first page the service named, both times; the login page of
+    // the settings is only the fall-back for a blank one, so it is moved aside here.
     void loginButtonStillOpensAfterNoMorePopups() {
+        const QString signIn = m_market->BaseUrlA() + u"/member/signin.htm";
+        QCOMPARE(m_form->Session().BrowserUrl, signIn); // the service's entry 17
+        m_rig->settings.loginPageUrl = m_market->BaseUrlA() + u"/member/home.htm";
+        const auto showsSignIn = [&signIn](Form4* window) {
+            return Downloaded(window) && View(window)->url() == QUrl(signIn) &&
+                   View(window)->title() == u"登录 - Vorlena";
+        };
         QTest::mouseClick(Control(u"Command4"), Qt::LeftButton);
-        QVERIFY(Eventually([] { return Downloaded(BrowserWindowShown()); }));
+        QVERIFY(Eventually([&] { return showsSignIn(BrowserWindowShown()); }));
         Form4* window = BrowserWindowShown();
-        QVERIFY(View(window)->url().path().endsWith(u"/member/signin.htm"_qs) ||
-                !m_form->Session().BrowserUrl.isEmpty());
         QCOMPARE(m_form->Session().PopupCount, u"2"_qs);
         Button(window, "Command8")->click();
         QCOMPARE(m_form->Session().PopupCount, u"100"_qs);
         Button(window, "Command2")->click();
         QVERIFY(Eventually([] { return !BrowserWindowShown(); }));
         QTest::mouseClick(Control(u"Command4"), Qt::LeftButton);
-        QVERIFY(Eventually([] { return BrowserWindowShown() != nullptr; }));
+        QVERIFY(Eventually([&] { return showsSignIn(BrowserWindowShown()); }));
         QCOMPARE(m_rig->prompts.shown,
                  QStringList{u"弹窗无效，你要退出软件，重新拨号，换IP，再来"_qs});
         QCOMPARE(m_form->Session().PopupCount, u"101"_qs);
+    }
+
+    // Quitting while the browser window shows a page that does not answer ends within the
+    // quit's share of the limits, long before the capture's own.
+    void closingTheMainWindowOnABusyPage() {
+        const qint64 captureLimit = m_rig->timing.capture.count();
+        bool closedInTime = false;
+        WhenBrowserWindowLoaded(this, [this, captureLimit, &closedInTime](Form4& window) {
+            View(&window)->page()->runJavaScript(
+                u"setTimeout(function () { var t = Date.now(); while (Date.now() - t < %1); }, 0)"_qs
+                    .arg(captureLimit + 2000));
+            QTest::qWait(200);
+            QElapsedTimer clock;
+            clock.start();
+            m_form->close();
+            closedInTime = clock.elapsed() < captureLimit / 2;
+        });
+        Query(Offer(u"a"_qs, u"628450017307"_qs));
+        QVERIFY(closedInTime);
+        QVERIFY(!BrowserWindowShown());
+        QCOMPARE(m_form->Session().BrowserClosed, u"ieok"_qs);
+        QVERIFY(m_rig->shutdown.IsRequested());
     }
 };
 
