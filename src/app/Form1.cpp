@@ -10,12 +10,16 @@
 #include "shell/Startup.h"
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 namespace {
 
@@ -99,6 +103,7 @@ Form1::Form1(Platform& platform, QWidget* parent)
     resize(Pixels(11595), Pixels(3810));
     BuildControls();
     setStyleSheet(StyleSheet());
+    setAcceptDrops(true); // a URL list dropped on the window starts the batch query
 
     m_text2->installEventFilter(this);
     m_text1->installEventFilter(this);
@@ -215,6 +220,19 @@ void Form1::closeEvent(QCloseEvent* event) {
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    // A URL list dropped on an address box is a drop on the window, not text for the box.
+    const bool drag = event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
+                      event->type() == QEvent::Drop;
+    if (drag && (watched == m_text2 || watched == m_text1)) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (AcceptableDrop(drop->mimeData())) {
+            if (event->type() == QEvent::Drop)
+                dropEvent(drop);
+            else
+                drop->acceptProposedAction();
+            return true;
+        }
+    }
     if (event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         auto* widget = static_cast<QWidget*>(watched);
@@ -249,8 +267,12 @@ void Form1::OnCommand2Click() {
     const std::optional<QString> file = ChooseUrlListFile(m_platform.files);
     if (!file)
         return;
+    RunBatchQuery(*file);
+}
+
+void Form1::RunBatchQuery(const QString& file) {
     EnterBusyState(QStringLiteral("正在查询......"));
-    const BatchUrlList list = ImportUrlList(*file, m_platform.settings, m_platform.prompts);
+    const BatchUrlList list = ImportUrlList(file, m_platform.settings, m_platform.prompts);
     if (list.Count() == 0) {
         LeaveBusyState();
         return;
@@ -258,6 +280,38 @@ void Form1::OnCommand2Click() {
     XlsxSpreadsheet sheet(m_platform.documentsFolder, m_platform.links);
     RunBatch(m_context, list, sheet, [this](const QString& text) { m_label4->setText(text); });
     LeaveBusyState();
+}
+
+std::optional<QString> Form1::AcceptableDrop(const QMimeData* data) const {
+    // While a command runs, a drop is refused as a click on the disabled button would be.
+    if (!m_command2->isEnabled() || !data || !data->hasUrls() || data->urls().size() != 1)
+        return std::nullopt;
+    const QUrl url = data->urls().constFirst();
+    if (!url.isLocalFile() || !IsUrlListFileName(url.toLocalFile()))
+        return std::nullopt;
+    return url.toLocalFile();
+}
+
+void Form1::dragEnterEvent(QDragEnterEvent* event) {
+    if (AcceptableDrop(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void Form1::dropEvent(QDropEvent* event) {
+    const std::optional<QString> file = AcceptableDrop(event->mimeData());
+    if (!file) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // The batch starts once the drop has returned: the drag's source waits for it, and a
+    // file manager must not hang for the length of a batch.
+    QTimer::singleShot(0, this, [this, path = *file] {
+        if (m_command2->isEnabled())
+            RunBatchQuery(path);
+    });
 }
 
 void Form1::OnCommand8Click() {

@@ -12,9 +12,12 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QMimeData;
 class QPushButton;
 class QRadioButton;
 
@@ -44,6 +47,8 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -51,6 +56,10 @@ private:
     void BuildControls();
     void OnCommand7Click();
     void OnCommand2Click();
+    // The batch query on a chosen or dropped URL list: busy state, import, run.
+    void RunBatchQuery(const QString& file);
+    // A drop that 批量查询 would take now: its URL list, or none.
+    std::optional<QString> AcceptableDrop(const QMimeData* data) const;
     void OnCommand8Click();
     void OnCommand4Click();
     void RejectReportAddress(const QString& message);

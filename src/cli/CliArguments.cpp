@@ -1,10 +1,13 @@
 #include "cli/CliArguments.h"
 
+#include "platform/Text.h"
 #include "report/WrongCategoryReport.h"
 #include "shell/VersionCheck.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+
+#include <algorithm>
 
 namespace {
 
@@ -21,14 +24,17 @@ struct CommandInfo {
 
 const QList<CommandInfo>& Commands() {
     static const QList<CommandInfo> commands{
-        {CliCommand::Query, QStringLiteral("query"), QStringLiteral("[options] URL"),
-         QStringLiteral("Prints the name and category lines of one offer address."),
-         QStringLiteral("Looks up the product name and category path of one offer address and\n"
-                        "prints the two result lines of the window, one per line (UTF-8)."),
-         QStringLiteral("  0  the catalogue holds the offer's category\n"
-                        "  1  the query ran, but no category was found\n"
-                        "  2  usage error, or the address failed the input check (message on\n"
-                        "     standard error)\n")},
+        {CliCommand::Query, QStringLiteral("query"), QStringLiteral("[options] URL..."),
+         QStringLiteral("Prints the name and category lines of offer addresses."),
+         QStringLiteral("Looks up the product name and category path of an offer address and\n"
+                        "prints the two result lines of the window, one per line (UTF-8).\n"
+                        "With several addresses, or - to read them from standard input (one a\n"
+                        "line), each is queried in turn on one rule table and one catalogue,\n"
+                        "and its two lines are followed by a blank line."),
+         QStringLiteral("  0  the catalogue holds the offer's category (every offer's)\n"
+                        "  1  the query ran, but no category was found (for one of them)\n"
+                        "  2  usage error, or an address failed the input check (message on\n"
+                        "     standard error; the other addresses are still queried)\n")},
         {CliCommand::Report, QStringLiteral("report"), QStringLiteral("[options] URL"),
          QStringLiteral("Reports a wrong or missing category to the service."),
          QStringLiteral("Reports a wrong or missing category for an offer address to the service\n"
@@ -45,6 +51,21 @@ const QList<CommandInfo>& Commands() {
                         "  1  nothing was written: no offer address in FILE, or the workbook\n"
                         "     could not be written\n"
                         "  2  usage error, or FILE is not a readable .txt URL list\n")},
+        {CliCommand::Category, QStringLiteral("category"), QStringLiteral("[options] ID..."),
+         QStringLiteral("Prints the category path of category identifiers."),
+         QStringLiteral("Fetches the catalogue as the query does and prints, for each ID, its\n"
+                        "path as the window's category line shows it, one line per ID."),
+         QStringLiteral("  0  the catalogue holds every ID\n"
+                        "  1  it lacks at least one (\"没找到该商品类目\" on its line)\n"
+                        "  2  usage error: an ID that is not decimal digits\n")},
+        {CliCommand::Search, QStringLiteral("search"), QStringLiteral("[options] TEXT..."),
+         QStringLiteral("Lists the categories whose path holds every TEXT."),
+         QStringLiteral("Fetches the catalogue and prints every category whose path contains\n"
+                        "all the TEXTs (Latin letters in either case): the identifier, a tab\n"
+                        "and the path, sorted by path."),
+         QStringLiteral("  0  at least one category matched\n"
+                        "  1  none matched\n"
+                        "  2  usage error, or an empty TEXT\n")},
     };
     return commands;
 }
@@ -83,6 +104,21 @@ CliParse Failure(const QString& message, const QString& helpCommand) {
     return parse;
 }
 
+QString ArgumentName(CliCommand command) {
+    switch (command) {
+    case CliCommand::Batch:
+        return QStringLiteral("FILE");
+    case CliCommand::Category:
+        return QStringLiteral("ID");
+    case CliCommand::Search:
+        return QStringLiteral("TEXT");
+    case CliCommand::Query:
+    case CliCommand::Report:
+        break;
+    }
+    return QStringLiteral("URL");
+}
+
 CliParse Text(CliParse::Outcome outcome, const QString& text) {
     CliParse parse;
     parse.outcome = outcome;
@@ -94,11 +130,12 @@ CliParse Text(CliParse::Outcome outcome, const QString& text) {
 
 QString CliOverviewHelp() {
     QString text = u"Usage: " + kProgram +
-                   u" COMMAND [options] ARGUMENT\n"
+                   u" COMMAND [options] ARGUMENT...\n"
                    u"Command-line front end of Vorlena商品类目查询: the window's query, batch and\n"
-                   u"report on the same settings.\n\nCommands:\n";
+                   u"report on the same settings, and the catalogue's look-up and search.\n\n"
+                   u"Commands:\n";
     for (const CommandInfo& info : Commands()) {
-        text += u"  " + info.name.leftJustified(8) + info.summary + u'\n';
+        text += u"  " + info.name.leftJustified(10) + info.summary + u'\n';
     }
     text += u"\nOptions:\n"
             u"  -h, --help     Shows this help; after a command, that command's help.\n"
@@ -128,7 +165,9 @@ CliParse ParseCliArguments(const QStringList& arguments) {
 
     const QStringList words = top.positionalArguments();
     if (words.isEmpty())
-        return Failure(QStringLiteral("no command given (query, report or batch)."), QString());
+        return Failure(
+            QStringLiteral("no command given (query, report, batch, category or search)."),
+            QString());
     const CommandInfo* info = FindCommand(words.first());
     if (!info)
         return Failure(u"unknown command '" + words.first() + u"'.", QString());
@@ -153,12 +192,20 @@ CliParse ParseCliArguments(const QStringList& arguments) {
     const QCommandLineOption open(
         QStringLiteral("open"),
         QStringLiteral("Opens the written workbook with the desktop's default application."));
+    const QCommandLineOption jsonLines(
+        QStringLiteral("json"), QStringLiteral("Prints one JSON object a line instead."));
+    const QCommandLineOption all(
+        QStringLiteral("all"),
+        QStringLiteral("Prints every match (without it, the first 50 of them)."));
     parser.addOption(HelpOption());
     parser.addOption(VerboseOption());
     switch (info->command) {
     case CliCommand::Query:
         parser.addOptions({json, browser});
-        parser.addPositionalArgument(QStringLiteral("URL"), QStringLiteral("The offer address."));
+        parser.addPositionalArgument(
+            QStringLiteral("URL"),
+            QStringLiteral("Offer addresses, or - for one address a line from standard input."),
+            QStringLiteral("URL..."));
         break;
     case CliCommand::Report:
         parser.addOptions({kind, json, browser});
@@ -171,6 +218,19 @@ CliParse ParseCliArguments(const QStringList& arguments) {
             QStringLiteral("FILE"),
             QStringLiteral("URL list: addresses separated by commas or line breaks."));
         break;
+    case CliCommand::Category:
+        parser.addOption(jsonLines);
+        parser.addPositionalArgument(QStringLiteral("ID"),
+                                     QStringLiteral("Category identifiers (decimal digits)."),
+                                     QStringLiteral("ID..."));
+        break;
+    case CliCommand::Search:
+        parser.addOptions({all, jsonLines});
+        parser.addPositionalArgument(
+            QStringLiteral("TEXT"),
+            QStringLiteral("Texts that the path must all contain, for example 连衣裙."),
+            QStringLiteral("TEXT..."));
+        break;
     }
 
     if (!parser.parse(QStringList{arguments.value(0)} + words.mid(1)))
@@ -181,11 +241,13 @@ CliParse ParseCliArguments(const QStringList& arguments) {
                              u"\nExit codes:\n" + info->exitCodes));
     }
     const QStringList rest = parser.positionalArguments();
-    const QString argumentName =
-        info->command == CliCommand::Batch ? QStringLiteral("FILE") : QStringLiteral("URL");
-    if (rest.size() != 1) {
-        return Failure(info->name + u" takes one " + argumentName + u", " +
-                           QString::number(rest.size()) + u" given.",
+    const bool several = info->command == CliCommand::Query ||
+                         info->command == CliCommand::Category ||
+                         info->command == CliCommand::Search;
+    if (several ? rest.isEmpty() : rest.size() != 1) {
+        return Failure(info->name + (several ? u" takes at least one " : u" takes one ") +
+                           ArgumentName(info->command) + u", " + QString::number(rest.size()) +
+                           u" given.",
                        info->name);
     }
 
@@ -193,11 +255,34 @@ CliParse ParseCliArguments(const QStringList& arguments) {
     parse.outcome = CliParse::Outcome::Run;
     CliInvocation& run = parse.invocation;
     run.command = info->command;
-    run.browser = parser.isSet(browser);
+    // category and search fetch the catalogue alone: no page, so no browser.
+    run.browser = info->command != CliCommand::Category && info->command != CliCommand::Search &&
+                  parser.isSet(browser);
     switch (info->command) {
     case CliCommand::Query:
+        if (rest.size() > 1 && rest.contains(QStringLiteral("-")))
+            return Failure(QStringLiteral("- (standard input) stands alone, without addresses."),
+                           info->name);
         run.address = rest.first();
+        run.words = rest;
         run.json = parser.isSet(json);
+        break;
+    case CliCommand::Category:
+        for (const QString& id : rest) {
+            const bool digits =
+                !id.isEmpty() && std::all_of(id.begin(), id.end(), text::IsAsciiDigit);
+            if (!digits)
+                return Failure(u"an ID is decimal digits, not '" + id + u"'.", info->name);
+        }
+        run.words = rest;
+        run.json = parser.isSet(jsonLines);
+        break;
+    case CliCommand::Search:
+        if (rest.contains(QString()))
+            return Failure(QStringLiteral("an empty TEXT matches nothing."), info->name);
+        run.words = rest;
+        run.json = parser.isSet(jsonLines);
+        run.all = parser.isSet(all);
         break;
     case CliCommand::Report: {
         run.address = rest.first();

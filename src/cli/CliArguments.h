@@ -4,17 +4,19 @@
 #include <QString>
 #include <QStringList>
 
-enum class CliCommand { Query, Report, Batch };
+enum class CliCommand { Query, Report, Batch, Category, Search };
 
 struct CliInvocation {
     CliCommand command = CliCommand::Query;
-    QString address;      // query, report
+    QString address;      // query (the first address), report
+    QStringList words;    // query: addresses, or "-"; category: identifiers; search: texts
     QString kind;         // report: "1" or "2"
     QString urlListFile;  // batch
     QString outputPath;   // batch: empty for the window's folder and name
-    bool json = false;    // query, report
+    bool json = false;    // query, report, category, search
+    bool all = false;     // search: every match, not the first 50
     bool open = false;    // batch
-    bool browser = false; // every command
+    bool browser = false; // query, report, batch
 };
 
 struct CliParse {

@@ -10,6 +10,10 @@ int RunCliInvocation(const CliInvocation& run, CliPlatform& platform) {
         return RunReportCommand(run, platform);
     case CliCommand::Batch:
         return RunBatchCommand(run, platform);
+    case CliCommand::Category:
+        return RunCategoryCommand(run, platform);
+    case CliCommand::Search:
+        return RunSearchCommand(run, platform);
     }
     return exit_code::Usage;
 }

@@ -1,4 +1,4 @@
-// The three commands of the command-line program on the window's cores.
+// The commands of the command-line program on the window's cores.
 #pragma once
 
 #include "cli/CliArguments.h"
@@ -8,6 +8,8 @@
 int RunQueryCommand(const CliInvocation& run, CliPlatform& platform);
 int RunReportCommand(const CliInvocation& run, CliPlatform& platform);
 int RunBatchCommand(const CliInvocation& run, CliPlatform& platform);
+int RunCategoryCommand(const CliInvocation& run, CliPlatform& platform);
+int RunSearchCommand(const CliInvocation& run, CliPlatform& platform);
 
 int RunCliInvocation(const CliInvocation& run, CliPlatform& platform);
 

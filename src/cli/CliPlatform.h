@@ -10,6 +10,7 @@
 #include "platform/Timing.h"
 #include "session/Settings.h"
 
+#include <QIODevice>
 #include <QString>
 
 struct CliPlatform {
@@ -25,6 +26,7 @@ struct CliPlatform {
     QString webProfileFolder;    // the window's profile, for the browser helper
     QString browserHelper;       // the helper program's path
     bool verbose = false;        // what Qt and the web engine print reaches standard error
+    QIODevice* input = nullptr;  // what `query -` reads; none: the process's standard input
     // A browser window of this process for the hand-off; none: the helper shows its own.
     HandOff* windowHandOff = nullptr;
 };

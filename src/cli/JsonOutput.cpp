@@ -20,14 +20,30 @@ QByteArray Line(const QJsonObject& object) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
+QJsonObject QueryObject(const SingleQueryResult& result) {
+    return QJsonObject{{QStringLiteral("name"), NameWithoutLabel(result.nameLine)},
+                       {QStringLiteral("nameLine"), result.nameLine},
+                       {QStringLiteral("categoryLine"), result.categoryLine},
+                       {QStringLiteral("identifier"), result.identifier},
+                       {QStringLiteral("found"), result.found}};
+}
+
 } // namespace
 
 QByteArray QueryResultJson(const SingleQueryResult& result) {
-    return Line(QJsonObject{{QStringLiteral("name"), NameWithoutLabel(result.nameLine)},
-                            {QStringLiteral("nameLine"), result.nameLine},
-                            {QStringLiteral("categoryLine"), result.categoryLine},
-                            {QStringLiteral("identifier"), result.identifier},
-                            {QStringLiteral("found"), result.found}});
+    return Line(QueryObject(result));
+}
+
+QByteArray QueryResultJson(const SingleQueryResult& result, const QString& address) {
+    QJsonObject object = QueryObject(result);
+    object.insert(QStringLiteral("address"), address);
+    return Line(object);
+}
+
+QByteArray CategoryJson(const QString& identifier, const QString& path, bool found) {
+    return Line(QJsonObject{{QStringLiteral("identifier"), identifier},
+                            {QStringLiteral("path"), path},
+                            {QStringLiteral("found"), found}});
 }
 
 QByteArray ReportOutcomeJson(const ReportOutcome& outcome) {

@@ -1,4 +1,4 @@
-// The --json forms of the query and report results: one object on one line.
+// The --json forms of the commands' results: one object on one line.
 #pragma once
 
 #include "lookup/SingleQuery.h"
@@ -8,6 +8,11 @@
 
 // name (the product name alone), nameLine, categoryLine, identifier, found.
 QByteArray QueryResultJson(const SingleQueryResult& result);
+// The same with the address first, for a run over several addresses.
+QByteArray QueryResultJson(const SingleQueryResult& result, const QString& address);
+
+// identifier, path (as the plain line shows it), found: for category and search.
+QByteArray CategoryJson(const QString& identifier, const QString& path, bool found);
 
 // accepted, message, offerId, lmid.
 QByteArray ReportOutcomeJson(const ReportOutcome& outcome);

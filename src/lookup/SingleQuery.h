@@ -1,7 +1,9 @@
 // The single query without its window: input checks, then the two result lines.
 #pragma once
 
+#include "lookup/CatalogueFiles.h"
 #include "shell/AppContext.h"
+#include "shell/RuleTable.h"
 
 #include <QString>
 
@@ -19,3 +21,21 @@ struct SingleQueryResult {
 
 // Runs the query on an address that passed the checks.
 SingleQueryResult RunSingleQuery(const AppContext& context, const QString& address);
+
+// What Label3 shows after "商品类目：": the not-found text for a blank category or one that
+// holds "error".
+QString CategoryLineText(const QString& category);
+
+// The catalogue of one run: fetched when the first numeric identifier needs it, then kept.
+class QueryCatalogue {
+public:
+    const CatalogueTexts& Texts(const FetchContext& context);
+
+private:
+    std::optional<CatalogueTexts> m_texts;
+};
+
+// The query after its rule-table fetch, on `table` and `catalogue`, so that the queries of
+// one run share both; RunSingleQuery is this on a table and catalogue of its own.
+SingleQueryResult RunSingleQueryOn(const AppContext& context, const RuleTable& table,
+                                   QueryCatalogue& catalogue, const QString& address);

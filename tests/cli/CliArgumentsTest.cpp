@@ -89,6 +89,39 @@ private Q_SLOTS:
         QCOMPARE(run.browser, browser);
     }
 
+    void commandsOverSeveralArguments_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<CliCommand>("command");
+        QTest::addColumn<QStringList>("words");
+        QTest::addColumn<bool>("json");
+        QTest::addColumn<bool>("all");
+        QTest::newRow("query, two addresses")
+            << "query http://a.test/offer/1.html --json http://a.test/offer/2.html"
+            << CliCommand::Query
+            << QStringList{u"http://a.test/offer/1.html"_qs, u"http://a.test/offer/2.html"_qs}
+            << true << false;
+        QTest::newRow("query, standard input")
+            << "query -" << CliCommand::Query << QStringList{u"-"_qs} << false << false;
+        QTest::newRow("category") << "category 1031910 50012 --json" << CliCommand::Category
+                                  << QStringList{u"1031910"_qs, u"50012"_qs} << true << false;
+        QTest::newRow("search") << "search --all 女装 Dress" << CliCommand::Search
+                                << QStringList{u"女装"_qs, u"Dress"_qs} << false << true;
+    }
+    void commandsOverSeveralArguments() {
+        QFETCH(QString, line);
+        QFETCH(CliCommand, command);
+        QFETCH(QStringList, words);
+        QFETCH(bool, json);
+        QFETCH(bool, all);
+        const CliParse parse = ParseCliArguments(Words(line.toUtf8().constData()));
+        QCOMPARE(parse.outcome, CliParse::Outcome::Run);
+        QCOMPARE(parse.invocation.command, command);
+        QCOMPARE(parse.invocation.words, words);
+        QCOMPARE(parse.invocation.json, json);
+        QCOMPARE(parse.invocation.all, all);
+        QVERIFY(!parse.invocation.browser);
+    }
+
     void usageErrors_data() {
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("message");
@@ -103,11 +136,20 @@ private Q_SLOTS:
                                                    << "Unknown option 'json'"
                                                    << "Try 'vorlena-lookup --help'.";
         QTest::newRow("no address") << "query"
-                                    << "query takes one URL, 0 given"
+                                    << "query takes at least one URL, 0 given"
                                     << "Try 'vorlena-lookup query --help'.";
-        QTest::newRow("two addresses") << "query a b"
-                                       << "query takes one URL, 2 given"
-                                       << "Try 'vorlena-lookup query --help'.";
+        QTest::newRow("standard input and addresses") << "query - http://a.test/offer/1.html"
+                                                      << "- (standard input) stands alone"
+                                                      << "Try 'vorlena-lookup query --help'.";
+        QTest::newRow("two URL lists") << "batch a.txt b.txt"
+                                       << "batch takes one FILE, 2 given"
+                                       << "Try 'vorlena-lookup batch --help'.";
+        QTest::newRow("category ID not digits") << "category 1031910 x1"
+                                                << "an ID is decimal digits, not 'x1'"
+                                                << "Try 'vorlena-lookup category --help'.";
+        QTest::newRow("search --browser") << "search --browser 裙"
+                                          << "Unknown option 'browser'"
+                                          << "Try 'vorlena-lookup search --help'.";
         QTest::newRow("option of another command") << "query --kind 1 http://a.test/offer/1.html"
                                                    << "Unknown option 'kind'"
                                                    << "Try 'vorlena-lookup query --help'.";

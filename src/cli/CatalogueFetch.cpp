@@ -1,0 +1,19 @@
+#include "cli/CatalogueFetch.h"
+
+#include "cli/CliSession.h"
+#include "cli/CommandOutcome.h"
+#include "shell/ServiceEndpoints.h"
+
+std::optional<CatalogueTexts> FetchCatalogueForCommand(CliPlatform& platform) {
+    // The start-up exchange is skipped: the catalogue always comes from host A, and neither
+    // the host order nor the installation identifier plays a part in its two requests.
+    CliSession session(platform, false);
+    CatalogueTexts texts = FetchCatalogueFiles(session.Context().fetch);
+    if (platform.shutdown.IsRequested())
+        return std::nullopt;
+    if (texts.categoryText.isEmpty()) {
+        platform.console.Error(kProgramName + u": the catalogue could not be fetched from " +
+                               CategoryFileAddress(platform.settings) + u".\n");
+    }
+    return texts;
+}

@@ -1,0 +1,11 @@
+// The catalogue for the commands that need nothing else: no rule table, no page.
+#pragma once
+
+#include "cli/CliPlatform.h"
+#include "lookup/CatalogueFiles.h"
+
+#include <optional>
+
+// Both files from the addresses the query uses. No value when the run was interrupted; a
+// note on standard error when the category file came back empty.
+std::optional<CatalogueTexts> FetchCatalogueForCommand(CliPlatform& platform);

@@ -1,0 +1,232 @@
+#include "app/Form1.h"
+#include "platform/CodePage936.h"
+#include "support/TestHttpServer.h"
+#include "support/TestRig.h"
+
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+const QByteArray kRuleTable =
+    EncodeCodePage936(u"qomra#0#<meta offer#5#\"cid\":#6#,#7#\"subject\":\"#8##9#\"#10#"_qs);
+const QByteArray kRuleTablePath = QByteArrayLiteral("/soft/qomra/get_lm2.asp");
+
+// The rule-table requests of the batch (the single query sends another t value).
+qsizetype BatchRuleTables(const TestHttpServer& service) {
+    qsizetype n = 0;
+    for (const ReceivedRequest& request : service.RequestsFor(kRuleTablePath))
+        n += request.query.endsWith("&t=1993221") ? 1 : 0;
+    return n;
+}
+} // namespace
+
+// A URL list dropped onto the main window, as a file manager drops it, against loopback servers.
+class Form1DropTest : public QObject {
+    Q_OBJECT
+
+    TestHttpServer* m_service = nullptr;
+    TestHttpServer* m_market = nullptr;
+    std::unique_ptr<TestRig> m_rig;
+    std::unique_ptr<Platform> m_platform;
+    std::unique_ptr<Form1> m_form;
+    QTemporaryDir m_dir;
+
+    template <typename W = QWidget> W* Control(const char16_t* name) {
+        return m_form->findChild<W*>(QString::fromUtf16(name));
+    }
+    QString Offer(const QString& id) const {
+        return m_market->BaseUrl() + u"/market-a.vorlena.test/offer/" + id + u".html";
+    }
+    QString WriteList(const QString& name, int offers) {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return {};
+        for (int k = 0; k < offers; ++k)
+            file.write((Offer(u"123"_qs) + u"\r\n").toUtf8());
+        return path;
+    }
+    static std::unique_ptr<QMimeData> Urls(const QList<QUrl>& urls) {
+        auto data = std::make_unique<QMimeData>();
+        data->setUrls(urls);
+        // File managers offer the addresses as text too, which an address box would take.
+        QStringList texts;
+        for (const QUrl& url : urls)
+            texts << url.toString();
+        data->setText(texts.join(u'\n'));
+        return data;
+    }
+    static bool DragEnter(QWidget* target, const QMimeData& data) {
+        QDragEnterEvent enter(target->rect().center(), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        enter.setAccepted(false);
+        QApplication::sendEvent(target, &enter);
+        return enter.isAccepted();
+    }
+    // The end of a drag that was not dropped, so that no later drop goes to this window.
+    static void Leave(QWidget* target) {
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(target, &leave);
+    }
+    // The drop that follows an entry: Qt hands it to whichever widget took the entry.
+    static bool Drop(QWidget* target, const QMimeData& data) {
+        QDropEvent drop(QPointF(target->rect().center()), Qt::CopyAction, &data, Qt::LeftButton,
+                        Qt::NoModifier);
+        drop.setAccepted(false);
+        QApplication::sendEvent(target, &drop);
+        return drop.isAccepted();
+    }
+    void VerifyIdle() {
+        QVERIFY(Control(u"Command7")->isEnabled());
+        QVERIFY(Control(u"Command2")->isEnabled());
+        QVERIFY(Control(u"Command8")->isEnabled());
+        QVERIFY(!Control(u"Frame5")->isVisible());
+    }
+
+private Q_SLOTS:
+    void init() {
+        m_service = new TestHttpServer(this);
+        m_market = new TestHttpServer(this);
+        QVERIFY(m_service->Listen() && m_market->Listen());
+        m_service->Route(kRuleTablePath, TestResponse::Ok(kRuleTable));
+        m_market->Route("/market-a.vorlena.test/offer/123.html",
+                        TestResponse::Ok(EncodeCodePage936(
+                            u"<meta offer>{\"cid\":424242,\"subject\":\"连衣裙\"}"_qs)));
+        m_rig = std::make_unique<TestRig>(TestSettings(m_service->BaseUrl()));
+        m_platform = std::make_unique<Platform>(m_rig->AsPlatform());
+        m_form = std::make_unique<Form1>(*m_platform);
+        m_form->LeaveBusyState();
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    }
+    void cleanup() {
+        m_form.reset();
+        m_platform.reset();
+        m_rig.reset();
+        delete m_service;
+        delete m_market;
+    }
+
+    void dragIsTakenOnlyForOneUrlList_data() {
+        QTest::addColumn<QStringList>("names"); // files in the test's folder; "http:" a web link
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("one .txt list") << QStringList{u"网址.txt"_qs} << true;
+        QTest::newRow(".txt inside the name") << QStringList{u"list.txt.bak"_qs} << true;
+        QTest::newRow("upper-case .TXT") << QStringList{u"list.TXT"_qs} << false;
+        QTest::newRow("two lists") << QStringList{u"a.txt"_qs, u"b.txt"_qs} << false;
+        QTest::newRow("a web address") << QStringList{u"http:"_qs} << false;
+        QTest::newRow("no file") << QStringList{} << false;
+    }
+    void dragIsTakenOnlyForOneUrlList() {
+        QFETCH(QStringList, names);
+        QFETCH(bool, taken);
+        QList<QUrl> urls;
+        for (const QString& name : names) {
+            urls << (name == u"http:" ? QUrl(Offer(u"1"_qs) + u"?list.txt")
+                                      : QUrl::fromLocalFile(WriteList(name, 1)));
+        }
+        const std::unique_ptr<QMimeData> data = Urls(urls);
+        QCOMPARE(DragEnter(m_form.get(), *data), taken);
+        // Anything else over the address box is the box's own (it takes text).
+        if (taken) {
+            QVERIFY(DragEnter(Control(u"Text2"), *data));
+            Leave(Control(u"Text2"));
+        }
+        // A drop that is not taken starts nothing.
+        if (!taken) {
+            QVERIFY(!DragEnter(m_form.get(), *data));
+            QVERIFY(!Drop(m_form.get(), *data));
+            QTest::qWait(50);
+            QCOMPARE(m_service->Requests().size(), 0);
+            VerifyIdle();
+        }
+    }
+
+    void droppedListRunsTheBatch_data() {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("on the window") << "Form1";
+        QTest::newRow("on the address box") << "Text2";
+    }
+    void droppedListRunsTheBatch() {
+        QFETCH(QString, target);
+        Control<QLineEdit>(u"Text2")->setText(u"输入Vorlena商品网址"_qs);
+        const QString list = WriteList(u"list.txt"_qs, 2);
+        const std::unique_ptr<QMimeData> data = Urls({QUrl::fromLocalFile(list)});
+        QStringList progress;
+        bool busy = false;
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, this, [&] {
+            busy |= !Control(u"Command2")->isEnabled() && Control(u"Frame5")->isVisible();
+            const QString text = Control<QLabel>(u"Label4")->text();
+            if (progress.isEmpty() || progress.last() != text)
+                progress << text;
+        });
+        probe.start(0);
+        QWidget* widget =
+            target == u"Form1" ? static_cast<QWidget*>(m_form.get()) : Control(u"Text2");
+        QVERIFY(DragEnter(widget, *data));
+        QVERIFY(Drop(widget, *data));
+        QVERIFY(!busy); // the batch waits until the drop has returned
+        QTRY_COMPARE_WITH_TIMEOUT(m_rig->links.opened.size(), 1, 10000);
+        probe.stop();
+        QVERIFY(busy);
+        QVERIFY(progress.contains(u"共查询2个商品，正在查询第1个商品"_qs));
+        QVERIFY(progress.contains(u"共查询2个商品，正在查询第2个商品"_qs));
+        QVERIFY(m_rig->links.opened[0].toLocalFile().endsWith(u".xlsx"_qs));
+        QCOMPARE(BatchRuleTables(*m_service), 1);
+        // As if chosen in the dialog, without the dialog; the box keeps its text.
+        QVERIFY(m_rig->files.filters.isEmpty());
+        QCOMPARE(Control<QLineEdit>(u"Text2")->text(), u"输入Vorlena商品网址"_qs);
+        VerifyIdle();
+    }
+
+    void dropWhileACommandRunsIsRefused() {
+        TestResponse slow = TestResponse::Ok(kRuleTable);
+        slow.delayMs = 300;
+        m_service->Route(kRuleTablePath, slow);
+        const std::unique_ptr<QMimeData> data =
+            Urls({QUrl::fromLocalFile(WriteList(u"list.txt"_qs, 1))});
+        // Entered while idle, dropped while the query runs; a second entry meanwhile.
+        QVERIFY(DragEnter(m_form.get(), *data));
+        bool enterTaken = true;
+        bool dropTaken = true;
+        QTimer::singleShot(100, this, [&] {
+            dropTaken = Drop(m_form.get(), *data);
+            enterTaken = DragEnter(m_form.get(), *data);
+        });
+        Control<QLineEdit>(u"Text2")->setText(Offer(u"123"_qs));
+        QTest::mouseClick(Control(u"Command7"), Qt::LeftButton);
+        QCOMPARE(Control<QLabel>(u"Label2")->text(), u"商品名：连衣裙"_qs);
+        QVERIFY(!enterTaken);
+        QVERIFY(!dropTaken);
+        QTest::qWait(100);
+        QCOMPARE(BatchRuleTables(*m_service), 0);
+        QVERIFY(m_rig->links.opened.isEmpty());
+        VerifyIdle();
+    }
+
+    void cappedListSaysSoAsTheDialogsDoes() {
+        const std::unique_ptr<QMimeData> data =
+            Urls({QUrl::fromLocalFile(WriteList(u"list.txt"_qs, 201))});
+        // Entry 89 stops the run after the first address; the import still reads 200.
+        m_service->Route(kRuleTablePath, TestResponse::Ok(kRuleTable + "0#89#"));
+        QVERIFY(DragEnter(m_form.get(), *data));
+        QVERIFY(Drop(m_form.get(), *data));
+        QTRY_COMPARE_WITH_TIMEOUT(m_rig->links.opened.size(), 1, 10000);
+        QCOMPARE(m_rig->prompts.shown, QStringList{u"最多导入商品网址200条，其余的不再导入"_qs});
+        QCOMPARE(m_market->Requests().size(), 2); // the one address, fetched twice by the batch
+        VerifyIdle();
+    }
+};
+
+QTEST_MAIN(Form1DropTest)
+#include "Form1DropTest.moc"

@@ -1,0 +1,342 @@
+// category, search and the query over several addresses, run in this process against
+// scriptable loopback servers: the service (rule table, version file, catalogue) and a market.
+#include "CatalogueEncoder.h"
+#include "cli/CliCommands.h"
+#include "cli/CliPlatform.h"
+#include "cli/Console.h"
+#include "cli/ExitCodes.h"
+#include "platform/CodePage936.h"
+#include "support/Recorders.h"
+#include "support/TestHttpServer.h"
+#include "support/TestRig.h"
+
+#include <QBuffer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+const QByteArray kRuleTable =
+    EncodeCodePage936(u"qomra#0#<meta offer#5#\"cid\":#6#,#7#\"subject\":\"#8##9#\"#10#"_qs);
+const QByteArray kRuleTablePath = "/soft/qomra/get_lm2.asp";
+const QByteArray kPrefixPath = "/soft/qomra/qomra_f1.txt";
+const QByteArray kCategoryPath = "/soft/qomra/qomra_f2.txt";
+
+const QList<CategoryRow> kRows = {
+    {1, u"1031910"_qs, u"服装^女装^连衣裙"_qs},       {2, u"1031911"_qs, u"服装^女装^半身裙"_qs},
+    {3, u"50012"_qs, u"数码^手机\\配件^贴膜"_qs},     {4, u"23"_qs, u"Outdoor^Camping^Tent"_qs},
+    {5, u"123"_qs, u"Outdoor^Camping^TENT poles"_qs}, {6, u"777"_qs, u"测试^error类目"_qs},
+};
+
+QList<QByteArray> Lines(const QByteArray& out) {
+    QList<QByteArray> lines = out.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+QJsonObject Object(const QByteArray& line) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+    if (error.error != QJsonParseError::NoError)
+        qWarning("not JSON: %s", line.constData());
+    return document.object();
+}
+
+} // namespace
+
+class CliCatalogueCommandsTest : public QObject {
+    Q_OBJECT
+
+    TestHttpServer* m_service = nullptr;
+    TestHttpServer* m_market = nullptr;
+    std::unique_ptr<TestRig> m_rig;
+    QTemporaryDir m_folder;
+    QByteArray m_out;
+    QByteArray m_error;
+    QByteArray m_input;
+    RecordingLinkOpener m_links;
+
+    void ServeCatalogue(const QList<CategoryRow>& rows) {
+        const PublishedCatalogue catalogue = CatalogueEncoder().Publish(rows);
+        QVERIFY2(catalogue.error.isEmpty(), qPrintable(catalogue.error));
+        m_service->Route(kPrefixPath, TestResponse::Ok(catalogue.prefixFile));
+        m_service->Route(kCategoryPath, TestResponse::Ok(catalogue.categoryFile));
+    }
+    QString Offer(const QString& id) const {
+        return m_market->BaseUrl() + u"/market-a.vorlena.test/offer/" + id + u".html";
+    }
+    QByteArray OfferPath(const QString& id) const {
+        return "/market-a.vorlena.test/offer/" + id.toUtf8() + ".html";
+    }
+    void ServeOffer(const QString& id, const QString& cid, const QString& name, int delayMs = 0) {
+        TestResponse page = TestResponse::Ok(
+            EncodeCodePage936(u"<meta offer>{\"cid\":" + cid + u",\"subject\":\"" + name + u"\"}"));
+        page.delayMs = delayMs;
+        m_market->Route(OfferPath(id), page);
+    }
+    // The requests of the command's own rule table (the start-up's has no t value).
+    qsizetype CommandRuleTables() const {
+        qsizetype n = 0;
+        for (const ReceivedRequest& request : m_service->RequestsFor(kRuleTablePath))
+            n += request.query.contains("&t=19225121") ? 1 : 0;
+        return n;
+    }
+
+    int Run(const QStringList& arguments, const QByteArray& input = {}) {
+        m_out.clear();
+        m_error.clear();
+        m_input = input;
+        QBuffer out(&m_out);
+        QBuffer error(&m_error);
+        QBuffer in(&m_input);
+        out.open(QIODevice::WriteOnly);
+        error.open(QIODevice::WriteOnly);
+        in.open(QIODevice::ReadOnly);
+        Console console(out, error, false);
+        CliPlatform platform{.settings = m_rig->settings,
+                             .timing = m_rig->timing,
+                             .http = m_rig->http,
+                             .shutdown = m_rig->shutdown,
+                             .console = console,
+                             .links = m_links,
+                             .documentsFolder = m_folder.filePath(QStringLiteral("documents")),
+                             .input = &in};
+        return RunCommandLine(QStringList{QStringLiteral("vorlena-lookup")} + arguments, platform);
+    }
+    QString Out() const { return QString::fromUtf8(m_out); }
+    QString Error() const { return QString::fromUtf8(m_error); }
+
+private Q_SLOTS:
+    void init() {
+        m_service = new TestHttpServer(this);
+        m_market = new TestHttpServer(this);
+        QVERIFY(m_service->Listen() && m_market->Listen());
+        m_service->Route(kRuleTablePath, TestResponse::Ok(kRuleTable));
+        m_service->Route("/soft/qomra/s_ver.txt", TestResponse::Ok("2.0"));
+        ServeCatalogue(kRows);
+        ServeOffer(u"1"_qs, u"1031910"_qs, u"夏季连衣裙"_qs);
+        ServeOffer(u"2"_qs, u"424242"_qs, u"保温杯"_qs);
+        ServeOffer(u"3"_qs, u"50012"_qs, u"贴膜"_qs);
+        // Host B is a closed port.
+        m_rig = std::make_unique<TestRig>(TestSettings(m_service->BaseUrl()));
+    }
+    void cleanup() {
+        m_rig.reset();
+        delete m_service;
+        delete m_market;
+    }
+
+    void categoryPrintsTheWindowsPaths_data() {
+        QTest::addColumn<QStringList>("ids");
+        QTest::addColumn<QString>("lines");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("one") << QStringList{u"1031910"_qs} << u"服装==>女装==>连衣裙\n"_qs
+                             << exit_code::Success;
+        QTest::newRow("several, a backslash as 、")
+            << QStringList{u"50012"_qs, u"1031910"_qs}
+            << u"数码==>手机、配件==>贴膜\n服装==>女装==>连衣裙\n"_qs << exit_code::Success;
+        QTest::newRow("one missing")
+            << QStringList{u"1031910"_qs, u"424242"_qs, u"23"_qs}
+            << u"服装==>女装==>连衣裙\n没找到该商品类目\nOutdoor==>Camping==>Tent\n"_qs
+            << exit_code::Negative;
+        // Held by the catalogue, but shown and counted as the query counts a path with "error".
+        QTest::newRow("a path with error")
+            << QStringList{u"777"_qs} << u"没找到该商品类目\n"_qs << exit_code::Negative;
+    }
+    void categoryPrintsTheWindowsPaths() {
+        QFETCH(QStringList, ids);
+        QFETCH(QString, lines);
+        QFETCH(int, exitCode);
+        QCOMPARE(Run(QStringList{u"category"_qs} + ids), exitCode);
+        QCOMPARE(Out(), lines);
+        QCOMPARE(Error(), QString());
+        // The query's two catalogue requests and nothing else: no start-up exchange.
+        QCOMPARE(m_service->Requests().size(), 2);
+        QCOMPARE(m_service->Requests().at(0).target, kPrefixPath + "?t=12413221");
+        QCOMPARE(m_service->Requests().at(1).target, kCategoryPath + "?t=12413221");
+    }
+
+    void categoryJsonOneObjectALine() {
+        QCOMPARE(Run({u"category"_qs, u"--json"_qs, u"1031910"_qs, u"9"_qs}), exit_code::Negative);
+        const QList<QByteArray> lines = Lines(m_out);
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(Object(lines[0]), (QJsonObject{{u"identifier"_qs, u"1031910"_qs},
+                                                {u"path"_qs, u"服装==>女装==>连衣裙"_qs},
+                                                {u"found"_qs, true}}));
+        QCOMPARE(Object(lines[1]), (QJsonObject{{u"identifier"_qs, u"9"_qs},
+                                                {u"path"_qs, u"没找到该商品类目"_qs},
+                                                {u"found"_qs, false}}));
+    }
+
+    void categoryWithoutTheCatalogue() {
+        m_service->Close();
+        QCOMPARE(Run({u"category"_qs, u"1031910"_qs}), exit_code::Negative);
+        QCOMPARE(Out(), u"没找到该商品类目\n"_qs);
+        QVERIFY2(Error().contains(u"the catalogue could not be fetched"), qPrintable(Error()));
+    }
+
+    void usageErrorsFetchNothing_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("category without ID")
+            << QStringList{u"category"_qs} << u"category takes at least one ID, 0 given"_qs;
+        QTest::newRow("category ID with letters")
+            << QStringList{u"category"_qs, u"1031910"_qs, u"12a"_qs}
+            << u"an ID is decimal digits, not '12a'"_qs;
+        QTest::newRow("category ID with a space")
+            << QStringList{u"category"_qs, u" 23"_qs} << u"not ' 23'"_qs;
+        QTest::newRow("search without TEXT")
+            << QStringList{u"search"_qs, u"--all"_qs} << u"search takes at least one TEXT"_qs;
+        QTest::newRow("search with an empty TEXT")
+            << QStringList{u"search"_qs, u"裙"_qs, QString()} << u"an empty TEXT"_qs;
+        QTest::newRow("search --browser") << QStringList{u"search"_qs, u"--browser"_qs, u"裙"_qs}
+                                          << u"Unknown option 'browser'"_qs;
+        QTest::newRow("query - with addresses")
+            << QStringList{u"query"_qs, u"-"_qs, u"http://x.test/offer/1.html"_qs}
+            << u"stands alone"_qs;
+    }
+    void usageErrorsFetchNothing() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        QCOMPARE(Run(arguments), exit_code::Usage);
+        QVERIFY2(Error().contains(message), qPrintable(Error()));
+        QCOMPARE(Out(), QString());
+        QCOMPARE(m_service->Requests().size(), 0);
+    }
+
+    void searchListsMatchesSortedByPath_data() {
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QString>("lines");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("one text") << QStringList{u"裙"_qs}
+                                  << u"1031911\t服装==>女装==>半身裙\n"
+                                     u"1031910\t服装==>女装==>连衣裙\n"_qs
+                                  << exit_code::Success;
+        QTest::newRow("every text, either case")
+            << QStringList{u"camping"_qs, u"TENT"_qs}
+            << u"123\tOutdoor==>Camping==>TENT poles\n23\tOutdoor==>Camping==>Tent\n"_qs
+            << exit_code::Success;
+        QTest::newRow("、 as the path shows it")
+            << QStringList{u"手机、"_qs} << u"50012\t数码==>手机、配件==>贴膜\n"_qs
+            << exit_code::Success;
+        QTest::newRow("nothing holds both")
+            << QStringList{u"女装"_qs, u"贴膜"_qs} << QString() << exit_code::Negative;
+    }
+    void searchListsMatchesSortedByPath() {
+        QFETCH(QStringList, texts);
+        QFETCH(QString, lines);
+        QFETCH(int, exitCode);
+        QCOMPARE(Run(QStringList{u"search"_qs} + texts), exitCode);
+        QCOMPARE(Out(), lines);
+        QCOMPARE(Error().contains(u"no category path holds"), exitCode == exit_code::Negative);
+        QCOMPARE(m_service->Requests().size(), 2);
+    }
+
+    void searchShowsFiftyUnlessAll() {
+        QList<CategoryRow> rows;
+        for (int k = 0; k < 70; ++k)
+            rows.append({k + 1, QString::number(5000 + k), u"家居^收纳^盒子" + QString::number(k)});
+        ServeCatalogue(rows);
+        QCOMPARE(Run({u"search"_qs, u"收纳"_qs}), exit_code::Success);
+        QList<QByteArray> lines = Lines(m_out);
+        QCOMPARE(lines.size(), 50);
+        QCOMPARE(QString::fromUtf8(lines.first()), u"5000\t家居==>收纳==>盒子0"_qs);
+        QCOMPARE(QString::fromUtf8(lines.at(1)), u"5001\t家居==>收纳==>盒子1"_qs);
+        QCOMPARE(QString::fromUtf8(lines.at(2)), u"5010\t家居==>收纳==>盒子10"_qs);
+        QVERIFY2(Error().contains(u"50 of 70 categories shown; --all shows every one"),
+                 qPrintable(Error()));
+
+        QCOMPARE(Run({u"search"_qs, u"--all"_qs, u"--json"_qs, u"收纳"_qs}), exit_code::Success);
+        lines = Lines(m_out);
+        QCOMPARE(lines.size(), 70);
+        QCOMPARE(Object(lines.last()), (QJsonObject{{u"identifier"_qs, u"5009"_qs},
+                                                    {u"path"_qs, u"家居==>收纳==>盒子9"_qs},
+                                                    {u"found"_qs, true}}));
+        QCOMPARE(Error(), QString());
+    }
+
+    void queryOverSeveralAddresses() {
+        const QStringList addresses{Offer(u"1"_qs), u"ftp://x.test/offer/1.html"_qs, Offer(u"2"_qs),
+                                    Offer(u"3"_qs)};
+        QCOMPARE(Run(QStringList{u"query"_qs} + addresses), exit_code::Usage);
+        QCOMPARE(Out(), u"商品名：夏季连衣裙\n商品类目：服装==>女装==>连衣裙\n\n"
+                        u"商品名：保温杯\n商品类目：没找到该商品类目\n\n"
+                        u"商品名：贴膜\n商品类目：数码==>手机、配件==>贴膜\n\n"_qs);
+        QCOMPARE(Error(), u"ftp://x.test/offer/1.html: 输入的商品网址有误，请检查！\n"_qs);
+        // One rule table and one catalogue for the run, each page once.
+        QCOMPARE(CommandRuleTables(), 1);
+        QCOMPARE(m_service->RequestsFor(kPrefixPath).size(), 1);
+        QCOMPARE(m_service->RequestsFor(kCategoryPath).size(), 1);
+        for (const QString& id : {u"1"_qs, u"2"_qs, u"3"_qs})
+            QCOMPARE(m_market->RequestsFor(OfferPath(id)).size(), 1);
+    }
+
+    void queryReadsStandardInput_data() {
+        QTest::addColumn<bool>("json");
+        QTest::newRow("lines") << false;
+        QTest::newRow("json") << true;
+    }
+    void queryReadsStandardInput() {
+        QFETCH(bool, json);
+        // Line ends of either kind, blank lines passed over.
+        const QByteArray input =
+            Offer(u"3"_qs).toUtf8() + "\r\n\r\n   \n" + Offer(u"2"_qs).toUtf8() + "\n";
+        QStringList arguments{u"query"_qs, u"-"_qs};
+        if (json)
+            arguments << u"--json"_qs;
+        QCOMPARE(Run(arguments, input), exit_code::Negative); // the second is not found
+        QCOMPARE(Error(), QString());
+        if (!json) {
+            QCOMPARE(Out(), u"商品名：贴膜\n商品类目：数码==>手机、配件==>贴膜\n\n"
+                            u"商品名：保温杯\n商品类目：没找到该商品类目\n\n"_qs);
+            return;
+        }
+        const QList<QByteArray> lines = Lines(m_out);
+        QCOMPARE(lines.size(), 2);
+        const QJsonObject first = Object(lines[0]);
+        QCOMPARE(first.value(u"address").toString(), Offer(u"3"_qs));
+        QCOMPARE(first.value(u"categoryLine").toString(), u"商品类目：数码==>手机、配件==>贴膜"_qs);
+        QCOMPARE(first.value(u"found"), QJsonValue(true));
+        const QJsonObject second = Object(lines[1]);
+        QCOMPARE(second.value(u"address").toString(), Offer(u"2"_qs));
+        QCOMPARE(second.value(u"identifier").toString(), u"424242"_qs);
+        QCOMPARE(second.value(u"found"), QJsonValue(false));
+        QCOMPARE(CommandRuleTables(), 1);
+    }
+
+    void queryListWhoseAddressesAllFailFetchesNothing() {
+        QCOMPARE(Run({u"query"_qs, u"-"_qs}, "www.x.test/offer/1.html\n请输入网址\n"),
+                 exit_code::Usage);
+        QCOMPARE(Out(), QString());
+        QCOMPARE(Error(), u"www.x.test/offer/1.html: 输入的商品网址有误，请检查！\n"
+                          u"请输入网址: 输入Vorlena商品网址！\n"_qs);
+        QCOMPARE(m_service->Requests().size(), 0);
+    }
+
+    void queryWithEmptyStandardInput() {
+        QCOMPARE(Run({u"query"_qs, u"-"_qs}, "\n\n"), exit_code::Usage);
+        QVERIFY2(Error().contains(u"no address on standard input"), qPrintable(Error()));
+        QCOMPARE(m_service->Requests().size(), 0);
+    }
+
+    void queryListInterruptedPrintsNoMadeUpResult() {
+        ServeOffer(u"2"_qs, u"424242"_qs, u"保温杯"_qs, 2000);
+        // Ctrl+C while the second page is on its way.
+        connect(m_market, &TestHttpServer::requestReceived, this,
+                [this](const ReceivedRequest& request) {
+                    if (request.path == OfferPath(u"2"_qs))
+                        m_rig->shutdown.Request();
+                });
+        QCOMPARE(Run({u"query"_qs, Offer(u"1"_qs), Offer(u"2"_qs), Offer(u"3"_qs)}),
+                 exit_code::Interrupted);
+        QCOMPARE(Out(), u"商品名：夏季连衣裙\n商品类目：服装==>女装==>连衣裙\n\n"_qs);
+        QVERIFY(m_market->RequestsFor(OfferPath(u"3"_qs)).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(CliCatalogueCommandsTest)
+#include "CliCatalogueCommandsTest.moc"
