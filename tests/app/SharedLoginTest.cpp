@@ -1,0 +1,110 @@
+// One login for the window and the command line: a cookie that the window's fetch received
+// reaches a fetch of the command-line program running beside it, and one that the command line
+// received reaches the window's next command, while the window keeps running.
+#include "BuildSettings.h"
+#include "app/Form1.h"
+#include "platform/CodePage936.h"
+#include "platform/WebProfileFolder.h"
+#include "session/Settings.h"
+#include "support/TestHttpServer.h"
+#include "support/TestRig.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+namespace {
+
+const QByteArray kRuleTable =
+    EncodeCodePage936(u"qomra#0#<meta offer#5#\"cid\":#6#,#7#\"subject\":\"#8##9#\"#10#"_qs);
+
+TestResponse OfferSettingCookie(const QByteArray& cookie) {
+    TestResponse response = TestResponse::Ok(EncodeCodePage936(
+        u"<meta offer>{\"cid\":424242,\"subject\":\"\\u8fde\\u8863\\u88d9\"}"_qs));
+    response.headers << qMakePair(QByteArrayLiteral("Set-Cookie"),
+                                  cookie + "; Max-Age=3600; Path=/");
+    return response;
+}
+
+QByteArray CookieSentTo(const TestHttpServer& server, const QByteArray& path) {
+    const QList<ReceivedRequest> requests = server.RequestsFor(path);
+    return requests.isEmpty() ? QByteArray("(not asked)") : requests.last().headers.value("cookie");
+}
+
+bool ListenAt(TestHttpServer& server, const QString& hostAndPort) {
+    const QUrl url(u"http://" + hostAndPort);
+    return server.Listen(QHostAddress(url.host()), static_cast<quint16>(url.port(80)));
+}
+
+} // namespace
+
+class SharedLoginTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void loginCrossesBetweenRunningProcesses() {
+        // The command line asks the addresses it was built with, so the servers stand there.
+        const Settings settings = BuildSettings();
+        TestHttpServer service;
+        TestHttpServer mirror;
+        TestHttpServer market;
+        if (!ListenAt(service, QUrl(settings.serviceHostA).authority()) ||
+            !ListenAt(mirror, QUrl(settings.serviceHostB).authority()) ||
+            !ListenAt(market, settings.marketDomainA))
+            QSKIP("the built-in addresses are taken (a demo running?)");
+        service.Route("/soft/qomra/get_lm2.asp", TestResponse::Ok(kRuleTable));
+        market.Route("/offer/1.html", OfferSettingCookie("fromWindow=w1"));
+        market.Route("/offer/2.html", OfferSettingCookie("fromCli=c2"));
+        market.Route("/offer/3.html", OfferSettingCookie("again=3"));
+        const QString offer = u"http://" + settings.marketDomainA + u"/offer/";
+
+        // The window, with its cookie file where the command line will look for it.
+        QTemporaryDir home;
+        const QString data = home.filePath(u"data"_qs);
+        const QString profile = data + u"/Vorlena/Vorlena/web";
+        Settings windowSettings = settings;
+        TestRig rig(windowSettings);
+        rig.http.UseCookieFile(ClientCookieFilePath(profile));
+        Platform platform = rig.AsPlatform();
+        Form1 form(platform);
+        form.LeaveBusyState();
+        form.show();
+        const auto query = [&form](const QString& address) {
+            form.findChild<QLineEdit*>(u"Text2"_qs)->setText(address);
+            form.findChild<QPushButton*>(u"Command7"_qs)->click();
+        };
+        query(offer + u"1.html");
+        QCOMPARE(form.findChild<QLabel*>(u"Label2"_qs)->text(), u"商品名：连衣裙"_qs);
+
+        // The command line beside the running window.
+        QProcess cli;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"HOME"_qs, home.path());
+        environment.insert(u"XDG_DATA_HOME"_qs, data);
+        environment.insert(u"XDG_CONFIG_HOME"_qs, home.filePath(u"config"_qs));
+        environment.insert(u"XDG_CACHE_HOME"_qs, home.filePath(u"cache"_qs));
+        environment.insert(u"no_proxy"_qs, u"*"_qs);
+        environment.remove(u"DISPLAY"_qs);
+        cli.setProcessEnvironment(environment);
+        cli.start(QStringLiteral(VORLENA_CLI_PROGRAM), {u"query"_qs, offer + u"2.html"});
+        // The window's event loop runs meanwhile, as it would on the desktop.
+        QTRY_VERIFY_WITH_TIMEOUT(cli.state() == QProcess::NotRunning, 60000);
+        const QByteArray error = cli.readAllStandardError();
+        QVERIFY2(cli.readAllStandardOutput().contains("连衣裙"), error.constData());
+        const QByteArray sentByCli = CookieSentTo(market, "/offer/2.html");
+        QVERIFY2(sentByCli.contains("fromWindow=w1"), sentByCli.constData());
+
+        query(offer + u"3.html");
+        const QByteArray sent = CookieSentTo(market, "/offer/3.html");
+        QVERIFY2(sent.contains("fromCli=c2"), sent.constData());
+        QVERIFY2(sent.contains("fromWindow=w1"), sent.constData());
+    }
+};
+
+QTEST_MAIN(SharedLoginTest)
+#include "SharedLoginTest.moc"
