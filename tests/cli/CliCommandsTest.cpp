@@ -691,6 +691,31 @@ private Q_SLOTS:
         QVERIFY2(m_cli->Error().contains(u"cannot read"), qPrintable(m_cli->Error()));
         QVERIFY(!QFileInfo::exists(m_cli->DocumentsFolder()));
     }
+
+    void pageTextNeverReachesTheTerminalRaw() {
+        // The demo marketplace with one more offer, whose title carries terminal escapes.
+        const QString pages = m_scratch.filePath(QStringLiteral("pages"));
+        QVERIFY(CopyFolder(QStringLiteral(VORLENA_MARKET_PAGES_DIR), pages));
+        QFile offers(pages + u"/offers.tsv");
+        QVERIFY(offers.open(QIODevice::Append));
+        offers.write(QString::fromUtf16(u"628450017309\ta\tclassic\topen\t26616299\t"
+                                        u"\x1b]0;owned\x07耳机\x1b[2J\t￥1.00\t卖家\t"
+                                        u"广东 深圳\t标题带终端控制字符\n")
+                         .toUtf8());
+        offers.close();
+        m_cli = std::make_unique<CliRig>();
+        m_cli->marketPagesDir = pages;
+        QVERIFY2(m_cli->Start(), qPrintable(m_cli->startError));
+        const QString offer = m_cli->Offer(QStringLiteral("628450017309"));
+        QCOMPARE(m_cli->Run({QStringLiteral("query"), offer}), exit_code::Success);
+        QCOMPARE(m_cli->Out(), u"商品名：\uFFFD]0;owned\uFFFD耳机\uFFFD[2J\n"
+                               u"商品类目：数码电子==>影音设备==>耳机==>蓝牙耳机\n");
+        // JSON escapes them already; there the name stays as the page has it.
+        QCOMPARE(m_cli->Run({QStringLiteral("query"), QStringLiteral("--json"), offer}),
+                 exit_code::Success);
+        QCOMPARE(QJsonDocument::fromJson(m_cli->out).object().value(u"name").toString(),
+                 u"\x1b]0;owned\x07耳机\x1b[2J");
+    }
 };
 
 VORLENA_WEB_TEST_MAIN(CliCommandsTest)

@@ -43,6 +43,30 @@ private Q_SLOTS:
         QCOMPARE(caught.error, QByteArray("\xe7\xb1\xbb\xe7\x9b\xae"));
     }
 
+    void terminalSafeText_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("safe");
+        QTest::newRow("plain") << u"商品名：耳机 a-b"_qs << u"商品名：耳机 a-b"_qs;
+        QTest::newRow("window title") << u"\x1b]0;owned\x07x"_qs << u"\ufffd]0;owned\ufffdx"_qs;
+        QTest::newRow("clear screen") << u"\x1b[2J"_qs << u"\ufffd[2J"_qs;
+        QTest::newRow("C1 control sequence introducer") << u"a\u009b"
+                                                           "31m"_qs
+                                                        << u"a\ufffd"
+                                                           "31m"_qs;
+        QTest::newRow("DEL") << u"a\x7f"
+                                "b"_qs
+                             << u"a\ufffd"
+                                "b"_qs;
+        QTest::newRow("line breaks inside page text") << u"a\r\nb"_qs << u"a\ufffd\ufffdb"_qs;
+        QTest::newRow("NUL and tab") << u"a"_qs + QChar(0) + u"\tb" << u"a\ufffd\ufffdb"_qs;
+        QTest::newRow("just past C1") << u"\u00a0\u00ff"_qs << u"\u00a0\u00ff"_qs;
+    }
+    void terminalSafeText() {
+        QFETCH(QString, text);
+        QFETCH(QString, safe);
+        QCOMPARE(TerminalSafeText(text), safe);
+    }
+
     void promptsGoToStandardErrorAndAnswerCancel() {
         CaughtConsole caught(false);
         StderrPrompts prompts(caught.console);

@@ -59,6 +59,7 @@ struct CliRig {
     bool canOpenFiles = false;
     bool canShowWindows = false;
     QString serviceDataDir = QStringLiteral(VORLENA_SERVICE_DATA_DIR);
+    QString marketPagesDir = QStringLiteral(VORLENA_MARKET_PAGES_DIR);
     QString startError;
 
     CliRig() {
@@ -73,8 +74,7 @@ struct CliRig {
 
     // `failHost`: "a" makes every answer of host A an HTTP 503.
     bool Start(const QString& failHost = QString()) {
-        market = std::make_unique<DemoMarket>(
-            LoopbackMarketOptions(QStringLiteral(VORLENA_MARKET_PAGES_DIR)));
+        market = std::make_unique<DemoMarket>(LoopbackMarketOptions(marketPagesDir));
         if (!market->Start(&startError))
             return false;
 
