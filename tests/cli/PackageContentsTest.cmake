@@ -37,6 +37,7 @@ endif()
 foreach(path
     "./usr/bin/vorlena"
     "./usr/bin/vorlena-lookup"
+    "./usr/bin/vorlena-browser-helper"
     "./usr/share/applications/vorlena.desktop"
     "./usr/share/icons/hicolor/scalable/apps/vorlena.svg")
   string(REGEX MATCH " ${path}\n" found "${listing}")
