@@ -248,12 +248,19 @@ build_wine_path() {
   printf '%s;%s;%s' "$(winpath "$qt_prefix/bin")" "$(winpath "$gcc_dir")" "$(winpath "$pthread_dir")"
 }
 
+# Left out under Wine: xlsx_spreadsheet_test and batch_run_test read their workbooks back
+# with Linux's openpyxl, which a Windows process cannot start (xlsx_chinese_names_test leaves
+# its workbook for the check below instead, and the batch end to end compares workbooks);
+# layer_includes_fixture_test needs the desktop modules' headers; package_contents_test
+# inspects the Debian package.
+not_under_wine='^(xlsx_spreadsheet_test|batch_run_test|layer_includes_fixture_test|package_contents_test)$'
+
 run_unit_tests() {
-  # xlsx_spreadsheet_test and batch_run_test read their workbooks back with Linux's openpyxl,
-  # which a Windows process cannot start: the workbook checks below read back on Linux.
-  local output
-  output=$(cd "$build" && WINEPATH=$(build_wine_path) ctest --output-on-failure \
-    --timeout 300 -E '^(xlsx_spreadsheet_test|batch_run_test)$' 2>&1) || true
+  local output workbooks=$build/workbooks
+  rm -rf "$workbooks"
+  mkdir -p "$workbooks"
+  output=$(cd "$build" && WINEPATH=$(build_wine_path) VORLENA_WORKBOOK_COPY=$(winpath "$workbooks") \
+    ctest --output-on-failure --timeout 300 -E "$not_under_wine" 2>&1) || true
   printf '%s\n' "$output" >"$build/ctest.log"
   local line count total
   while IFS= read -r line; do
@@ -269,6 +276,13 @@ run_unit_tests() {
   total=$(sed -n 's/.* out of \([0-9]*\)$/\1/p' <<<"$output")
   if [ -z "$total" ] || [ "$count" -ne "$total" ]; then
     fail "the unit tests under Wine did not all report (see $build/ctest.log)"
+  fi
+  local cells
+  if cells=$(workbook_cells "$workbooks/chinese-names.xlsx" 2>&1) &&
+    [ "$(sort <<<"$cells")" = "$(sort "$workbooks/chinese-names.cells" 2>/dev/null)" ]; then
+    pass "the workbook written under Chinese names under Wine reads back with openpyxl"
+  else
+    fail "the workbook written under Chinese names under Wine: $cells"
   fi
 }
 # Every byte from 0x80 on, alone and with each byte after it, through both builds. Differences

@@ -1,6 +1,7 @@
 #include "batch/XlsxSpreadsheet.h"
 
 #include "batch/CellText.h"
+#include "platform/NarrowFolderName.h"
 
 #include <QDir>
 
@@ -32,9 +33,11 @@ XlsxSpreadsheet::XlsxSpreadsheet(QString folder, LinkOpener& links, Clock clock,
 
 bool XlsxSpreadsheet::WriteFile(const QString& path, const Cells& cells) const {
     const QByteArray fileName = QDir::toNativeSeparators(path).toUtf8();
-    const QByteArray tempFolder = QDir::toNativeSeparators(QDir::tempPath()).toUtf8();
+    // The library opens its temporary files by narrow name (the ANSI code page on Windows):
+    // a name that reaches the folder, or none, and the library chooses.
+    const QByteArray tempFolder = NarrowFolderName(QDir::tempPath());
     lxw_workbook_options options = {};
-    options.tmpdir = const_cast<char*>(tempFolder.constData());
+    options.tmpdir = tempFolder.isEmpty() ? nullptr : const_cast<char*>(tempFolder.constData());
     lxw_workbook* workbook = workbook_new_opt(fileName.constData(), &options);
     if (!workbook)
         return false;
