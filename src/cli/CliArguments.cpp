@@ -6,6 +6,7 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -34,23 +35,29 @@ const QList<CommandInfo>& Commands() {
          QStringLiteral("  0  the catalogue holds the offer's category (every offer's)\n"
                         "  1  the query ran, but no category was found (for one of them)\n"
                         "  2  usage error, or an address failed the input check (message on\n"
-                        "     standard error; the other addresses are still queried)\n")},
+                        "     standard error; the other addresses are still queried)\n"
+                        "  128+N  interrupted by signal N (130: Ctrl+C): no result printed\n")},
         {CliCommand::Report, QStringLiteral("report"), QStringLiteral("[options] URL"),
          QStringLiteral("Reports a wrong or missing category to the service."),
          QStringLiteral("Reports a wrong or missing category for an offer address to the service\n"
                         "and prints the outcome message."),
          QStringLiteral("  0  the service accepted the report (\"提交网址成功！\")\n"
                         "  1  the report was not accepted\n"
-                        "  2  usage error, or the address failed the input check\n")},
+                        "  2  usage error, or the address failed the input check\n"
+                        "  128+N  interrupted by signal N (130: Ctrl+C): no result printed\n")},
         {CliCommand::Batch, QStringLiteral("batch"), QStringLiteral("[options] FILE"),
          QStringLiteral("Looks up every offer address of a URL list into a workbook."),
          QStringLiteral("Imports the offer addresses of a URL list file (.txt, at most 200),\n"
                         "looks up each one and writes the workbook. Progress goes to standard\n"
                         "error; the path of the written workbook to standard output."),
-         QStringLiteral("  0  the workbook was written\n"
-                        "  1  nothing was written: no offer address in FILE, or the workbook\n"
-                        "     could not be written\n"
-                        "  2  usage error, or FILE is not a readable .txt URL list\n")},
+         QStringLiteral("  0  the file was written and every address visited gave its page\n"
+                        "  1  written, but an address gave no page or the service no rule table\n"
+                        "     or catalogue (named on standard error), or written only to the\n"
+                        "     temporary folder; or nothing written: no offer address in FILE\n"
+                        "  2  usage error, FILE is not a readable .txt URL list, or --output is\n"
+                        "     not an .xlsx or .csv file, or is the URL list itself\n"
+                        "  128+N  interrupted by signal N (130: Ctrl+C): the rows collected are\n"
+                        "     kept, beside an existing --output file, never over it\n")},
         {CliCommand::Category, QStringLiteral("category"), QStringLiteral("[options] ID..."),
          QStringLiteral("Prints the category path of category identifiers."),
          QStringLiteral("Fetches the catalogue as the query does and prints, for each ID, its\n"
@@ -119,6 +126,20 @@ QString ArgumentName(CliCommand command) {
     return QStringLiteral("URL");
 }
 
+// Plain decimal seconds ("30", "0.5"), above 0 and at most a day.
+std::optional<std::chrono::milliseconds> ParseTimeout(const QString& value) {
+    static const QRegularExpression form(QStringLiteral("^[0-9]{1,6}(\\.[0-9]{1,3})?$"));
+    if (!form.match(value).hasMatch())
+        return std::nullopt;
+    const qsizetype point = value.indexOf(u'.');
+    const qint64 whole = value.left(point < 0 ? value.size() : point).toLongLong();
+    const QString fraction = point < 0 ? QString() : value.mid(point + 1).leftJustified(3, u'0');
+    const std::chrono::milliseconds limit(whole * 1000 + fraction.toLongLong());
+    if (limit.count() <= 0 || limit > std::chrono::hours(24))
+        return std::nullopt;
+    return limit;
+}
+
 CliParse Text(CliParse::Outcome outcome, const QString& text) {
     CliParse parse;
     parse.outcome = outcome;
@@ -127,6 +148,14 @@ CliParse Text(CliParse::Outcome outcome, const QString& text) {
 }
 
 } // namespace
+
+Timing TimingWithFetchLimit(const Timing& base, std::chrono::milliseconds limit) {
+    Timing timing = base;
+    timing.shortFetch = std::min(timing.shortFetch, limit);
+    timing.normalFetch = limit;
+    timing.resolve = std::min(timing.resolve, limit);
+    return timing;
+}
 
 QString CliOverviewHelp() {
     QString text = u"Usage: " + kProgram +
@@ -142,7 +171,7 @@ QString CliOverviewHelp() {
             u"  -v, --version  Shows the program version.\n"
             u"  --verbose      Also prints what Qt and the web engine report.\n"
             u"\nExit codes: 0 success, 1 not found / not accepted / not written, 2 usage or\n"
-            u"input error. '" +
+            u"input error, 128 + N interrupted by signal N. '" +
             kProgram + u" COMMAND --help' lists each command's.\n";
     return text;
 }
@@ -186,14 +215,20 @@ CliParse ParseCliArguments(const QStringList& arguments) {
         QStringLiteral("1|2"), QStringLiteral("2"));
     const QCommandLineOption output(
         QStringLiteral("output"),
-        QStringLiteral("Writes the workbook to PATH, replacing a file there. Default: a new, "
-                       "time-stamped workbook in the documents folder, as the window does."),
-        QStringLiteral("PATH.xlsx"));
+        QStringLiteral("Writes the rows to PATH: a workbook (.xlsx) or CSV (.csv), replacing a "
+                       "file there, never the URL list. Default: a new, time-stamped workbook "
+                       "in the documents folder, as the window does."),
+        QStringLiteral("PATH.xlsx|PATH.csv"));
+    const QCommandLineOption timeout(
+        QStringLiteral("timeout"),
+        QStringLiteral("Waits at most SECONDS for each answer (and the script redirect), "
+                       "instead of the window's limits (5 s at start-up, 60 s otherwise)."),
+        QStringLiteral("SECONDS"));
     const QCommandLineOption open(
         QStringLiteral("open"),
         QStringLiteral("Opens the written workbook with the desktop's default application."));
-    const QCommandLineOption jsonLines(
-        QStringLiteral("json"), QStringLiteral("Prints one JSON object a line instead."));
+    const QCommandLineOption jsonLines(QStringLiteral("json"),
+                                       QStringLiteral("Prints one JSON object a line instead."));
     const QCommandLineOption all(
         QStringLiteral("all"),
         QStringLiteral("Prints every match (without it, the first 50 of them)."));
@@ -201,31 +236,31 @@ CliParse ParseCliArguments(const QStringList& arguments) {
     parser.addOption(VerboseOption());
     switch (info->command) {
     case CliCommand::Query:
-        parser.addOptions({json, browser});
+        parser.addOptions({json, browser, timeout});
         parser.addPositionalArgument(
             QStringLiteral("URL"),
             QStringLiteral("Offer addresses, or - for one address a line from standard input."),
             QStringLiteral("URL..."));
         break;
     case CliCommand::Report:
-        parser.addOptions({kind, json, browser});
+        parser.addOptions({kind, json, browser, timeout});
         parser.addPositionalArgument(QStringLiteral("URL"),
                                      QStringLiteral("The offer address whose category is wrong."));
         break;
     case CliCommand::Batch:
-        parser.addOptions({output, open, browser});
+        parser.addOptions({output, open, browser, timeout});
         parser.addPositionalArgument(
             QStringLiteral("FILE"),
             QStringLiteral("URL list: addresses separated by commas or line breaks."));
         break;
     case CliCommand::Category:
-        parser.addOption(jsonLines);
+        parser.addOptions({jsonLines, timeout});
         parser.addPositionalArgument(QStringLiteral("ID"),
                                      QStringLiteral("Category identifiers (decimal digits)."),
                                      QStringLiteral("ID..."));
         break;
     case CliCommand::Search:
-        parser.addOptions({all, jsonLines});
+        parser.addOptions({all, jsonLines, timeout});
         parser.addPositionalArgument(
             QStringLiteral("TEXT"),
             QStringLiteral("Texts that the path must all contain, for example 连衣裙."),
@@ -258,6 +293,13 @@ CliParse ParseCliArguments(const QStringList& arguments) {
     // category and search fetch the catalogue alone: no page, so no browser.
     run.browser = info->command != CliCommand::Category && info->command != CliCommand::Search &&
                   parser.isSet(browser);
+    if (parser.isSet(timeout)) {
+        run.timeout = ParseTimeout(parser.value(timeout));
+        if (!run.timeout)
+            return Failure(u"--timeout takes a number of seconds above 0, not '" +
+                               parser.value(timeout) + u"'.",
+                           info->name);
+    }
     switch (info->command) {
     case CliCommand::Query:
         if (rest.size() > 1 && rest.contains(QStringLiteral("-")))

@@ -1,8 +1,13 @@
 // The command line of vorlena-lookup: one command with its options, or help, or a usage error.
 #pragma once
 
+#include "platform/Timing.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <chrono>
+#include <optional>
 
 enum class CliCommand { Query, Report, Batch, Category, Search };
 
@@ -17,6 +22,8 @@ struct CliInvocation {
     bool all = false;     // search: every match, not the first 50
     bool open = false;    // batch
     bool browser = false; // query, report, batch
+    // query, report, batch: --timeout, the longest wait for one answer; none: the window's
+    std::optional<std::chrono::milliseconds> timeout;
 };
 
 struct CliParse {
@@ -28,6 +35,10 @@ struct CliParse {
 
 // `arguments` as QCoreApplication::arguments() gives them, the program first.
 CliParse ParseCliArguments(const QStringList& arguments);
+
+// The limits of a run with --timeout `limit`: every fetch's wait (start-up and normal) and the
+// script-redirect wait at most `limit`; the wait for the user at the browser window stays.
+Timing TimingWithFetchLimit(const Timing& base, std::chrono::milliseconds limit);
 
 // What the program's own --help prints.
 QString CliOverviewHelp();

@@ -2,7 +2,36 @@
 
 #include "cli/ExitCodes.h"
 
+namespace {
+
+// The same platform on other limits. Every field is copied: one added to CliPlatform goes here.
+CliPlatform WithTiming(const CliPlatform& p, const Timing& timing) {
+    return CliPlatform{p.settings,
+                       timing,
+                       p.http,
+                       p.shutdown,
+                       p.console,
+                       p.links,
+                       p.documentsFolder,
+                       p.canShowWindows,
+                       p.canOpenFiles,
+                       p.webProfileFolder,
+                       p.browserHelper,
+                       p.verbose,
+                       p.input,
+                       p.windowHandOff};
+}
+
+} // namespace
+
 int RunCliInvocation(const CliInvocation& run, CliPlatform& platform) {
+    if (run.timeout) {
+        const Timing timing = TimingWithFetchLimit(platform.timing, *run.timeout);
+        CliPlatform bounded = WithTiming(platform, timing);
+        CliInvocation rest = run;
+        rest.timeout.reset();
+        return RunCliInvocation(rest, bounded);
+    }
     switch (run.command) {
     case CliCommand::Query:
         return RunQueryCommand(run, platform);

@@ -13,6 +13,7 @@
 #include <QIODevice>
 #include <QString>
 
+// --timeout copies it field by field (WithTiming in CliCommands.cpp): a new field goes there too.
 struct CliPlatform {
     const Settings& settings;
     const Timing& timing;

@@ -204,8 +204,12 @@ private Q_SLOTS:
                                                u"  1  the report was not accepted"_qs};
         QTest::newRow("batch") << "batch --help"
                                << "Usage: vorlena-lookup batch [options] FILE"
-                               << QStringList{u"--output <PATH.xlsx>"_qs, u"--open"_qs,
-                                              u"--browser"_qs, u"  0  the workbook was written"_qs};
+                               << QStringList{u"--output <PATH.xlsx|PATH.csv>"_qs,
+                                              u"--timeout <SECONDS>"_qs,
+                                              u"--open"_qs,
+                                              u"--browser"_qs,
+                                              u"  0  the file was written"_qs,
+                                              u"  128+N  interrupted"_qs};
         QTest::newRow("help wins over a bad argument count")
             << "query --help a b"
             << "Usage: vorlena-lookup query" << QStringList{u"--json"_qs};
@@ -221,6 +225,53 @@ private Q_SLOTS:
             QVERIFY2(parse.text.contains(mention), qPrintable(mention + u" in\n" + parse.text));
         // The usage line names the program, not the path it was started from.
         QVERIFY(!parse.text.contains(u"/usr/bin"));
+    }
+
+    void timeoutOption_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<qint64>("milliseconds"); // -1: a usage error
+        QTest::newRow("query, whole seconds")
+            << "query --timeout 30 http://a.test/offer/1.html" << qint64(30000);
+        QTest::newRow("report, fraction")
+            << "report --timeout=0.25 http://a.test/offer/1.html" << qint64(250);
+        QTest::newRow("batch") << "batch list.txt --timeout 5" << qint64(5000);
+        QTest::newRow("zero") << "batch list.txt --timeout 0" << qint64(-1);
+        QTest::newRow("negative") << "batch list.txt --timeout -1" << qint64(-1);
+        QTest::newRow("not a number") << "batch list.txt --timeout soon" << qint64(-1);
+        QTest::newRow("infinity") << "batch list.txt --timeout inf" << qint64(-1);
+        QTest::newRow("over a day") << "batch list.txt --timeout 86401" << qint64(-1);
+        QTest::newRow("empty") << "batch list.txt --timeout=" << qint64(-1);
+    }
+    void timeoutOption() {
+        QFETCH(QString, line);
+        QFETCH(qint64, milliseconds);
+        const CliParse parse = ParseCliArguments(Words(line.toUtf8().constData()));
+        if (milliseconds < 0) {
+            QCOMPARE(parse.outcome, CliParse::Outcome::UsageError);
+            QVERIFY2(parse.text.contains(u"--timeout takes a number of seconds above 0") ||
+                         parse.text.contains(u"Unknown option"),
+                     qPrintable(parse.text));
+            return;
+        }
+        QCOMPARE(parse.outcome, CliParse::Outcome::Run);
+        QCOMPARE(parse.invocation.timeout.value_or(std::chrono::milliseconds(-1)).count(),
+                 milliseconds);
+    }
+
+    void timeoutBoundsEveryFetchWait() {
+        using namespace std::chrono_literals;
+        const Timing window; // 5 s at start-up, 60 s otherwise, 60 s redirect, 30 min hand-off
+        const Timing tight = TimingWithFetchLimit(window, 2s);
+        QCOMPARE(tight.shortFetch, std::chrono::milliseconds(2s));
+        QCOMPARE(tight.normalFetch, std::chrono::milliseconds(2s));
+        QCOMPARE(tight.resolve, std::chrono::milliseconds(2s));
+        QCOMPARE(tight.handOff, window.handOff); // the user at the window takes their time
+        QCOMPARE(tight.maxAnswerBytes, window.maxAnswerBytes);
+        // A longer limit than the window's start-up wait lengthens the normal fetch only.
+        const Timing loose = TimingWithFetchLimit(window, 120s);
+        QCOMPARE(loose.shortFetch, window.shortFetch);
+        QCOMPARE(loose.normalFetch, std::chrono::milliseconds(120s));
+        QCOMPARE(loose.resolve, window.resolve);
     }
 
     void version() {

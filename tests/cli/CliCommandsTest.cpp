@@ -6,9 +6,11 @@
 #include "batch/XlsxReadBack.h"
 #include "cli/ExitCodes.h"
 #include "platform/CodePage936.h"
+#include "support/TestHttpServer.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -194,6 +196,20 @@ private Q_SLOTS:
                                u"商品类目：数码电子==>手机配件==>数据线\n");
         // The helper's web engine ran on the profile folder.
         QVERIFY(QFileInfo::exists(m_cli->Folder(QStringLiteral("web/History"))));
+    }
+
+    // Without its helper the command goes on as if no browser were there, and says so once.
+    void missingBrowserHelperIsSaidOnce() {
+        QVERIFY(StartCli());
+        m_cli->browserHelper = m_cli->Folder(QStringLiteral("no-such-helper"));
+        const QString list = m_cli->Folder(QStringLiteral("two.txt"));
+        WriteFile(list, (m_cli->Offer(kRedirect, true) + u"\r\n" + m_cli->Offer(kRedirect, true))
+                            .toUtf8());
+        QCOMPARE(m_cli->Run({QStringLiteral("query"), m_cli->Offer(kRedirect, true)}),
+                 exit_code::Negative);
+        QCOMPARE(m_cli->Out(), u"商品名：\n商品类目：找CID 错误！\n");
+        QCOMPARE(m_cli->Error().count(u'\n'), 1);
+        QVERIFY2(m_cli->Error().contains(u"browser helper"), qPrintable(m_cli->Error()));
     }
 
     void restrictedPageIsSkippedWithoutADesktop_data() {
@@ -715,6 +731,30 @@ private Q_SLOTS:
                  exit_code::Success);
         QCOMPARE(QJsonDocument::fromJson(m_cli->out).object().value(u"name").toString(),
                  u"\x1b]0;owned\x07耳机\x1b[2J");
+    }
+
+    void timeoutBoundsAStalledService() {
+        QVERIFY(StartCli());
+        // Host A takes every request and never answers; host B still serves the rule table.
+        TestHttpServer stalled;
+        QVERIFY(stalled.Listen());
+        for (const char* path : {"/soft/qomra/get_lm2.asp", "/soft/qomra/s_ver.txt",
+                                 "/soft/qomra/qomra_f1.txt", "/soft/qomra/qomra_f2.txt"})
+            stalled.Route(path, TestResponse::Stall());
+        m_cli->rig->settings.serviceHostA = stalled.BaseUrl();
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const int code =
+            m_cli->Run({QStringLiteral("query"), QStringLiteral("--timeout"), QStringLiteral("0.2"),
+                        m_cli->Offer(QStringLiteral("628450017301"))});
+        // Without the option each of these stalls would cost the rig's 10 s, twice.
+        QVERIFY2(elapsed.elapsed() < CliTestTiming().normalFetch.count(),
+                 qPrintable(QString::number(elapsed.elapsed())));
+        // Asked again after each time-out, as the window does; the catalogue never came.
+        QCOMPARE(stalled.RequestsFor("/soft/qomra/qomra_f1.txt").size(), 2);
+        QCOMPARE(code, exit_code::Negative);
+        QCOMPARE(m_cli->Out(), u"商品名：无线蓝牙耳机 入耳式降噪运动耳机 超长续航\n"
+                               u"商品类目：没找到该商品类目\n");
     }
 };
 
