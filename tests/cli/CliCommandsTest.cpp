@@ -202,12 +202,10 @@ private Q_SLOTS:
     void missingBrowserHelperIsSaidOnce() {
         QVERIFY(StartCli());
         m_cli->browserHelper = m_cli->Folder(QStringLiteral("no-such-helper"));
-        const QString list = m_cli->Folder(QStringLiteral("two.txt"));
-        WriteFile(list, (m_cli->Offer(kRedirect, true) + u"\r\n" + m_cli->Offer(kRedirect, true))
-                            .toUtf8());
-        QCOMPARE(m_cli->Run({QStringLiteral("query"), m_cli->Offer(kRedirect, true)}),
-                 exit_code::Negative);
-        QCOMPARE(m_cli->Out(), u"商品名：\n商品类目：找CID 错误！\n");
+        const QString offer = m_cli->Offer(kRedirect, true);
+        QCOMPARE(m_cli->Run({QStringLiteral("query"), offer, offer}), exit_code::Negative);
+        QCOMPARE(m_cli->Out(),
+                 u"商品名：\n商品类目：找CID 错误！\n\n商品名：\n商品类目：找CID 错误！\n\n");
         QCOMPARE(m_cli->Error().count(u'\n'), 1);
         QVERIFY2(m_cli->Error().contains(u"browser helper"), qPrintable(m_cli->Error()));
     }

@@ -59,6 +59,7 @@ struct CliRig {
     bool canOpenFiles = false;
     bool canShowWindows = false;
     QString serviceDataDir = QStringLiteral(VORLENA_SERVICE_DATA_DIR);
+    QString browserHelper = QStringLiteral(VORLENA_BROWSER_HELPER);
     QString marketPagesDir = QStringLiteral(VORLENA_MARKET_PAGES_DIR);
     QString startError;
 
@@ -123,17 +124,12 @@ struct CliRig {
             windowHandOff = std::make_unique<BrowserHandOff>(windowSession, *window, rig->shutdown,
                                                              rig->timing);
         }
-        CliPlatform platform{rig->settings,
-                             rig->timing,
-                             rig->http,
-                             rig->shutdown,
-                             console,
-                             links,
-                             DocumentsFolder(),
-                             canShowWindows,
-                             canOpenFiles,
-                             Folder(QStringLiteral("web")),
-                             QStringLiteral(VORLENA_BROWSER_HELPER)};
+        CliPlatform platform{rig->settings,     rig->timing,
+                             rig->http,         rig->shutdown,
+                             console,           links,
+                             DocumentsFolder(), canShowWindows,
+                             canOpenFiles,      Folder(QStringLiteral("web")),
+                             browserHelper};
         platform.windowHandOff = windowHandOff.get();
         return RunCommandLine(QStringList{QStringLiteral("vorlena-lookup")} + arguments, platform);
     }
