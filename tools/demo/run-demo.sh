@@ -5,7 +5,9 @@
 #   tools/demo/run-demo.sh [BUILD_DIR]        (default: ./build, already built)
 #
 # VORLENA_SERVICE_ARGS adds options to the service, e.g. "--fail-host a" to see the client
-# fall back to host B.
+# fall back to host B. The demo's data (the service's report database, the request logs) lives
+# in VORLENA_DEMO_STATE, by default $XDG_STATE_HOME/vorlena-demo (~/.local/state/vorlena-demo),
+# so that a fresh build (scripts/test.sh removes build/) keeps it.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -14,7 +16,7 @@ service="$build/tools/service/vorlena-service"
 market="$build/tools/market/vorlena-market"
 window="$build/src/app/vorlena"
 url_list="$build/tools/demo/demo-urls.txt"
-state="$build/demo"
+state="${VORLENA_DEMO_STATE:-${XDG_STATE_HOME:-$HOME/.local/state}/vorlena-demo}"
 
 for program in "$service" "$market" "$window"; do
   if [ ! -x "$program" ]; then
@@ -37,6 +39,23 @@ stop_stand_ins() {
 trap stop_stand_ins EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
+
+# Where the window writes workbooks: the documents folder of the desktop's user directories
+# (as Qt finds it), else ~/Documents.
+documents_folder() {
+  local dirs="${XDG_CONFIG_HOME:-$HOME/.config}/user-dirs.dirs" line folder=""
+  if [ -r "$dirs" ]; then
+    line=$(grep -E '^XDG_DOCUMENTS_DIR=' "$dirs" | tail -n 1 || true)
+    folder=${line#XDG_DOCUMENTS_DIR=}
+    folder=${folder#\"}
+    folder=${folder%\"}
+    folder=${folder/#\$HOME/$HOME}
+  fi
+  if [ -z "$folder" ]; then
+    folder="$HOME/Documents"
+  fi
+  printf '%s\n' "$folder"
+}
 
 # Waits until a stand-in says it is ready; fails when it exits first.
 wait_ready() {
@@ -66,12 +85,15 @@ wait_ready "the companion service" "$!" "$state/service.log"
 pids+=("$!")
 wait_ready "the demo marketplace" "$!" "$state/market.log"
 
-grep -h '^vorlena-' "$state/service.log" "$state/market.log" | grep -v ': ready$'
+grep -h '^vorlena-' "$state/service.log" "$state/market.log" | grep -v ': ready$' || true
 echo
 echo "Demo offer addresses to paste into the window:"
 "$market" --print-demo-urls
 echo
 echo "URL list for the batch query (批量查询): $url_list"
+echo "The batch query writes its workbook to $(documents_folder)/ (to ${TMPDIR:-/tmp}/ when that"
+echo "folder cannot be written) and opens it; if no program opens it, the window's output below"
+echo "names the file."
 echo "Reports land in $state/reports.sqlite; request logs in $state/."
 echo "The stand-ins stop when the window closes."
 echo
