@@ -23,7 +23,7 @@ QWebEngineProfile* WebProfile::Profile() {
     // A named profile keeps its data on disk; the default one is off the record.
     m_profile = std::make_unique<QWebEngineProfile>(QStringLiteral("web"));
     m_profile->setPersistentStoragePath(m_folder);
-    m_profile->setCachePath(m_folder);
+    m_profile->setCachePath(WebCacheFolder(m_folder));
     // Session cookies too: a login kept by the browser control survived a restart as well.
     m_profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
     if (!m_userAgent.isEmpty())
