@@ -1,6 +1,7 @@
 #include "BuildSettings.h"
 #include "cli/ExitCodes.h"
 #include "platform/CodePage936.h"
+#include "support/TestHttpServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,11 @@
 #include <QTest>
 
 #include <memory>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/types.h>
+#endif
 
 namespace {
 
@@ -66,6 +72,21 @@ class CliProgramTest : public QObject {
     Finished Run(const QStringList& arguments,
                  const QProcessEnvironment& extra = QProcessEnvironment()) {
         QProcess process;
+        process.setProcessEnvironment(Environment(extra));
+        process.start(QStringLiteral(VORLENA_CLI_PROGRAM), arguments);
+        Finished finished;
+        if (!process.waitForFinished(120000)) {
+            process.kill();
+            process.waitForFinished();
+            return finished;
+        }
+        finished.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        finished.out = process.readAllStandardOutput();
+        finished.error = process.readAllStandardError();
+        return finished;
+    }
+
+    QProcessEnvironment Environment(const QProcessEnvironment& extra) const {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(extra);
         // Nothing the program keeps may land in the real user's folders.
@@ -80,18 +101,7 @@ class CliProgramTest : public QObject {
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         // Loopback never goes through a proxy.
         environment.insert(QStringLiteral("no_proxy"), QStringLiteral("*"));
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(VORLENA_CLI_PROGRAM), arguments);
-        Finished finished;
-        if (!process.waitForFinished(120000)) {
-            process.kill();
-            process.waitForFinished();
-            return finished;
-        }
-        finished.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        finished.out = process.readAllStandardOutput();
-        finished.error = process.readAllStandardError();
-        return finished;
+        return environment;
     }
 
 private Q_SLOTS:
@@ -163,7 +173,11 @@ private Q_SLOTS:
         const QString output = m_home.filePath(QStringLiteral("batch.xlsx"));
         const Finished batch = Run({QStringLiteral("batch"), QStringLiteral(VORLENA_DEMO_URL_LIST),
                                     QStringLiteral("--output"), output});
-        QCOMPARE(batch.exitCode, exit_code::Success);
+        // The demo's restricted offer gives no page without a browser: said, and exit code 1.
+        QCOMPARE(batch.exitCode, exit_code::Negative);
+        const QByteArray noPage = "vorlena-lookup: no page for " +
+                                  (u"http://" + domainA + u"/offer/628450017307.html\n").toUtf8();
+        QVERIFY2(batch.error.contains(noPage), batch.error.constData());
         QCOMPARE(QString::fromUtf8(batch.out), QDir::toNativeSeparators(output) + u'\n');
         QVERIFY(QFileInfo(output).size() > 0);
         QVERIFY(batch.error.contains(
@@ -235,6 +249,68 @@ private Q_SLOTS:
                                       u"http://" + domainB + u"/offer/628450017308.html"});
         QCOMPARE(verbose.exitCode, exit_code::Success);
         QVERIFY2(!verbose.error.isEmpty(), "nothing on standard error with --verbose");
+    }
+
+    // A signal while a page is being fetched: the run unwinds and says so, with 128 + N.
+    void signalEndsARunWithoutAResult_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("signal");
+#ifdef Q_OS_UNIX
+        QTest::newRow("query, Ctrl+C") << "query" << int(SIGINT);
+        QTest::newRow("report, terminated") << "report" << int(SIGTERM);
+        QTest::newRow("batch, terminal closed") << "batch" << int(SIGHUP);
+#endif
+    }
+    void signalEndsARunWithoutAResult() {
+#ifndef Q_OS_UNIX
+        QSKIP("signals are a Unix matter; the console handler serves Windows");
+#else
+        QFETCH(QString, command);
+        QFETCH(int, signal);
+        // An offer page that never answers, on an address the URL list filter takes.
+        TestHttpServer page;
+        QVERIFY(page.Listen());
+        const QByteArray path =
+            "/" + QString::fromUtf16(build_settings::MarketDomainA).toUtf8() + "/offer/1.html";
+        page.Route(path, TestResponse::Stall());
+        const QString address = page.BaseUrl() + QString::fromUtf8(path);
+        QTemporaryDir folder;
+        const QString output = folder.filePath(QStringLiteral("out.xlsx"));
+        QStringList arguments{command, address};
+        if (command == u"batch") {
+            const QString list = folder.filePath(QStringLiteral("list.txt"));
+            QFile file(list);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(address.toUtf8() + "\r\n");
+            file.close();
+            arguments = {command, list, QStringLiteral("--output"), output};
+        }
+
+        QProcess process;
+        process.setProcessEnvironment(Environment(QProcessEnvironment()));
+        process.start(QStringLiteral(VORLENA_CLI_PROGRAM), arguments);
+        QVERIFY(process.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!page.RequestsFor(path).isEmpty(), 60000);
+        QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 128 + signal);
+        QCOMPARE(process.readAllStandardOutput(), QByteArray());
+        const QByteArray error = process.readAllStandardError();
+        QVERIFY2(error.contains("vorlena-lookup: interrupted"), error.constData());
+        if (command == u"batch") {
+            const QByteArray said =
+                (u"interrupted after 0 of 1 addresses; the rows collected are in " +
+                 QDir::toNativeSeparators(output))
+                    .toUtf8();
+            QVERIFY2(error.contains(said), error.constData());
+            // The rows (the headers) are at the target, and no scratch folder is left.
+            QVERIFY(QFileInfo(output).size() > 0);
+            QCOMPARE(QDir(folder.path())
+                         .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     (QStringList{u"list.txt"_qs, u"out.xlsx"_qs}));
+        }
+#endif
     }
 };
 
