@@ -1,4 +1,5 @@
 #include "app/Form1.h"
+#include "desktop/Appearance.h"
 #include "desktop/ApplicationIdentity.h"
 #include "desktop/QtFileChooser.h"
 #include "desktop/QtLinkOpener.h"
@@ -23,6 +24,7 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
     QApplication app(argc, argv);
+    UseLayoutAppearance(); // the style and font the layout is tested with, on every platform
     SetApplicationIdentity();
     const QString title = QStringLiteral("Vorlena商品类目查询");
 

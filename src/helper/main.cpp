@@ -2,6 +2,7 @@
 // since the command line runs without a web engine. It reads one request on standard input,
 // does it on the user's web profile and writes one reply on standard output.
 #include "browser/BrowserWindow.h"
+#include "desktop/Appearance.h"
 #include "desktop/HiddenPageResolver.h"
 #include "desktop/QtLinkOpener.h"
 #include "desktop/QtPrompts.h"
@@ -74,6 +75,7 @@ int main(int argc, char* argv[]) {
     DisableWebSandboxWhenRoot();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    UseLayoutAppearance(); // the style and font the layout is tested with, on every platform
     QApplication::setQuitOnLastWindowClosed(false); // closing the window ends the hand-off
     QApplication::setApplicationName(QStringLiteral("Vorlena"));
     QApplication::setOrganizationName(QStringLiteral("Vorlena"));

@@ -1,0 +1,119 @@
+// Every caption of the main window fits its control, measured with the font and style that
+// the program sets in code (and so uses on Windows too).
+#include "app/Form1.h"
+#include "desktop/Appearance.h"
+#include "support/TestRig.h"
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTest>
+#include <QTextDocument>
+
+namespace {
+// Room for text inside a control, as its style lays it out.
+QRect TextRoom(QWidget* widget) {
+    if (auto* button = qobject_cast<QPushButton*>(widget)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        return button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    }
+    if (auto* radio = qobject_cast<QRadioButton*>(widget)) {
+        QStyleOptionButton option;
+        option.initFrom(radio);
+        option.text = radio->text();
+        return radio->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, radio);
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
+        // QLineEdit keeps two pixels between its frame and the text on each side.
+        return edit->contentsRect()
+            .marginsRemoved(edit->textMargins())
+            .adjusted(frame + 2, frame, -frame - 2, -frame);
+    }
+    return widget->contentsRect();
+}
+
+QSize OneLine(const QFontMetrics& metrics, const QString& text) {
+    return QSize(metrics.horizontalAdvance(text), metrics.tightBoundingRect(text).height());
+}
+
+// What a caption needs: one line as wide as its advance and as high as its glyphs' ink (a
+// line's leading may be cut, the characters may not), or a wrapping label's whole text.
+QString Clipped(QWidget* widget) {
+    QString text;
+    QSize needed;
+    const QRect room = TextRoom(widget);
+    const QFontMetrics metrics(widget->font());
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        QTextDocument document;
+        document.setDefaultFont(label->font());
+        document.setDocumentMargin(0);
+        if (label->textFormat() == Qt::RichText || Qt::mightBeRichText(label->text()))
+            document.setHtml(label->text());
+        else
+            document.setPlainText(label->text());
+        text = document.toPlainText();
+        needed = OneLine(metrics, text);
+        const bool wraps = label->wordWrap() || label->textFormat() == Qt::RichText;
+        if (wraps && needed.width() > room.width()) {
+            document.setTextWidth(room.width());
+            needed = document.size().toSize();
+        }
+    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        text = button->text();
+        needed = OneLine(metrics, text);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        text = edit->text().isEmpty() ? edit->placeholderText() : edit->text();
+        needed = OneLine(metrics, text);
+    }
+    if (text.isEmpty() || (needed.width() <= room.width() && needed.height() <= room.height()))
+        return {};
+    return widget->objectName() + u" \"" + text + u"\": needs " + QString::number(needed.width()) +
+           u'x' + QString::number(needed.height()) + u", has " + QString::number(room.width()) +
+           u'x' + QString::number(room.height());
+}
+} // namespace
+
+class CaptionsFitTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { UseLayoutAppearance(); }
+
+    void styleAndFontAreTheLayouts() {
+        QCOMPARE(QApplication::style()->name(), u"fusion"_qs);
+        const QFontInfo used(QApplication::font());
+        QCOMPARE(used.pixelSize(), LayoutFont().pixelSize());
+        // This machine has the first family (Debian's fonts-noto-cjk); Windows takes the next.
+        QVERIFY2(LayoutFont().families().contains(used.family()), qPrintable(used.family()));
+    }
+
+    void everyCaptionFits() {
+        TestRig rig;
+        Platform platform = rig.AsPlatform();
+        Form1 form(platform);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QStringList clipped;
+        int measured = 0;
+        for (QWidget* widget : form.findChildren<QWidget*>()) {
+            if (widget->objectName().isEmpty() || widget->parentWidget() == nullptr)
+                continue; // a control's own inner parts
+            ++measured;
+            const QString problem = Clipped(widget);
+            if (!problem.isEmpty())
+                clipped << problem;
+        }
+        QVERIFY(measured >= 19);
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(u'\n')));
+    }
+};
+
+QTEST_MAIN(CaptionsFitTest)
+#include "CaptionsFitTest.moc"
