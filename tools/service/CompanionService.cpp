@@ -49,7 +49,8 @@ bool CompanionService::Start(QString* error) {
     const auto listen = [this, error](const QString& name,
                                       const LoopbackEndpoint& endpoint) -> LoopbackHttpServer* {
         auto* server = new LoopbackHttpServer(
-            [this, name](const HttpRequest& request) { return Answer(name, request); }, this);
+            [this, name](const HttpRequest& request) { return Answer(name, request); },
+            m_options.limits, this);
         if (m_options.failHost == name && m_options.failMode == ServiceOptions::FailMode::Refuse)
             return server; // never listens: connections to it are refused
         if (!server->Listen(endpoint, error)) {
@@ -128,7 +129,8 @@ HttpResponse CompanionService::Report(const QString& host, const HttpRequest& re
                                   Page936(QStringLiteral("提交失败"),
                                           QStringLiteral("提交失败：参数有误（") +
                                               problem.toHtmlEscaped() + QStringLiteral("）。")));
-    if (!m_reports.Store(*report, host, &problem)) {
+    // HEAD gets the answer GET would get, without its body, and changes nothing.
+    if (request.method == "GET" && !m_reports.Store(*report, host, &problem)) {
         const QByteArray line = "service: cannot store a report: " + problem.toUtf8() + '\n';
         std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
         return HttpResponse::Make(500, Html936(),

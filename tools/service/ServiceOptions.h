@@ -2,6 +2,7 @@
 #pragma once
 
 #include "LoopbackEndpoint.h"
+#include "LoopbackHttpLimits.h"
 
 #include <QString>
 
@@ -18,5 +19,6 @@ struct ServiceOptions {
     QString loginPageUrl; // rule-table placeholder ${LOGIN_PAGE_URL}
     QString failHost;     // "", "a" or "b"
     FailMode failMode = FailMode::Unavailable;
-    bool verbose = false; // one line on standard error per request
+    bool verbose = false;      // one line on standard error per request
+    LoopbackHttpLimits limits; // of each host: deadlines and caps (tests shorten them)
 };

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace {
 
 constexpr qsizetype MaxQueryBytes = 2048;
@@ -30,12 +32,29 @@ bool AllLettersOrDigits(const QString& text) {
     return true;
 }
 
-bool HasControlCharacters(const QString& text) {
-    for (const QChar c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Format)
-            return true;
-    }
-    return false;
+// Code points, not UTF-16 units: a character outside the Basic Multilingual Plane is one.
+qsizetype CodePoints(const QString& text) {
+    return text.toUcs4().size();
+}
+
+// What a value must not hold, whichever it is: controls (C0, DEL and C1), line and paragraph
+// separators, format characters (U+FEFF among them) and non-characters (U+FDD0 to U+FDEF and
+// the last two code points of every plane). The SQLite driver hands text over as UTF-16, where
+// a leading U+FFFE or U+FEFF reads as a byte-order mark and would change what is stored.
+bool IsRefusedCodePoint(char32_t c) {
+    if (c < 0x20 || (c >= 0x7f && c <= 0x9f))
+        return true;
+    if (c == 0x2028 || c == 0x2029)
+        return true;
+    if ((c >= 0xfdd0 && c <= 0xfdef) || (c & 0xfffe) == 0xfffe)
+        return true;
+    return QChar::category(c) == QChar::Other_Format;
+}
+
+bool HasRefusedCharacters(const QString& text) {
+    const QList<uint> codePoints = text.toUcs4();
+    return std::any_of(codePoints.begin(), codePoints.end(),
+                       [](uint c) { return IsRefusedCodePoint(char32_t(c)); });
 }
 
 std::optional<WrongCategoryReport> Refuse(QString* problem, QString reason) {
@@ -60,10 +79,14 @@ std::optional<WrongCategoryReport> ParseWrongCategoryReport(const QByteArray& qu
             continue;
         if (values.contains(key))
             return Refuse(problem, u"\"" + QString::fromLatin1(key) + u"\" given twice");
-        QStringDecoder utf8(QStringDecoder::Utf8);
+        // An initial byte-order mark is kept as U+FEFF (and refused below), not dropped.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
         const QString value = utf8.decode(QByteArray::fromPercentEncoding(encoded));
         if (utf8.hasError())
             return Refuse(problem, u"\"" + QString::fromLatin1(key) + u"\" is not UTF-8");
+        if (HasRefusedCharacters(value))
+            return Refuse(problem, u"\"" + QString::fromLatin1(key) +
+                                       u"\" holds a control, format or non-character");
         values.insert(key, value);
     }
 
@@ -80,8 +103,8 @@ std::optional<WrongCategoryReport> ParseWrongCategoryReport(const QByteArray& qu
     if (report.offerId.isEmpty() || report.offerId.size() > MaxIdLength ||
         !AllDigits(report.offerId))
         return Refuse(problem, QStringLiteral("id must be 1 to 20 digits"));
-    if (report.lmid.size() > MaxLmidLength || HasControlCharacters(report.lmid))
-        return Refuse(problem, QStringLiteral("lmid must be at most 64 printable characters"));
+    if (CodePoints(report.lmid) > MaxLmidLength)
+        return Refuse(problem, QStringLiteral("lmid must be at most 64 characters"));
     if (report.ws != u"s")
         return Refuse(problem, QStringLiteral("ws must be \"s\""));
     if (report.f != u"1" && report.f != u"2")

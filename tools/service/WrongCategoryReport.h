@@ -15,7 +15,10 @@ struct WrongCategoryReport {
 };
 
 // Validates every value; no value (and the reason in `problem`) for a report that is not
-// well formed, so that nothing of it is stored. Values are percent-decoded once (UTF-8);
-// each key may appear once; keys the service does not know are ignored.
+// well formed, so that nothing of it is stored. Values are percent-decoded once (UTF-8, an
+// initial byte-order mark kept as a character); each key may appear once; keys the service
+// does not know are ignored. No value may hold a control character (C0, DEL, C1), U+2028 or
+// U+2029, a format character (U+FEFF among them) or a non-character; lmid is at most 64
+// characters (code points).
 std::optional<WrongCategoryReport> ParseWrongCategoryReport(const QByteArray& query,
                                                             QString* problem);

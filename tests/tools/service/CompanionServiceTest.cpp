@@ -60,6 +60,20 @@ QList<ReportRow> ReadReports(const QString& path) {
     return rows;
 }
 
+QByteArray Repeated(const QByteArray& piece, int times) {
+    QByteArray text;
+    for (int i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+QString Repeated(const char16_t* piece, int times) {
+    QString text;
+    for (int i = 0; i < times; ++i)
+        text += QString::fromUtf16(piece);
+    return text;
+}
+
 } // namespace
 
 // A client with the program's own fetch and rule-table code, pointed at one service.
@@ -211,6 +225,21 @@ private Q_SLOTS:
             << QByteArray("id=5&lmid=x%27)%3B%20DROP%20TABLE%20reports%3B%20--&ws=s&f=2") << "5"
             << "x'); DROP TABLE reports; --"
             << "2" << QVariant();
+        // The limit counts characters: 64 outside the Basic Multilingual Plane are 128 UTF-16
+        // units, and pass.
+        QTest::newRow("64 emoji") << QByteArray("id=6&lmid=" + Repeated("%F0%9F%98%80", 64) +
+                                                "&ws=s&f=1")
+                                  << "6" << Repeated(u"\U0001F600", 64) << "1" << QVariant();
+        // Next to the refused ranges, and first in the value, where a byte-order mark would
+        // be: stored as sent.
+        QTest::newRow("neighbours of the refused")
+            << QByteArray("id=7&lmid=%C2%A0%C2%A1%EF%B7%8F%EF%B7%B0%EF%BF%BD%F0%9F%BF%BD&ws=s&f=2")
+            << "7" << QString::fromUtf16(u"\u00A0\u00A1\uFDCF\uFDF0\uFFFD\U0001FFFD") << "2"
+            << QVariant();
+        QTest::newRow("first character beyond ASCII")
+            << QByteArray("id=8&lmid=%E7%B1%BBabc&ws=s&f=2") << "8"
+            << "类abc"
+            << "2" << QVariant();
     }
     void reportIsStored() {
         QFETCH(QByteArray, query);
@@ -256,6 +285,26 @@ private Q_SLOTS:
         QTest::newRow("na with dash") << QByteArray("id=1&lmid=1&ws=s&f=2&na=ab-cd");
         QTest::newRow("na of 65") << QByteArray("id=1&lmid=1&ws=s&f=2&na=" + QByteArray(65, 'a'));
         QTest::newRow("no query") << QByteArray();
+        QTest::newRow("DEL in lmid") << QByteArray("id=1&lmid=a%7Fb&ws=s&f=2");
+        // C1 controls, like C0: CSI, the first and the last.
+        QTest::newRow("CSI in lmid") << QByteArray("id=1&lmid=a%C2%9B31m&ws=s&f=2");
+        QTest::newRow("U+0080 in lmid") << QByteArray("id=1&lmid=%C2%80&ws=s&f=2");
+        QTest::newRow("U+009F in lmid") << QByteArray("id=1&lmid=a%C2%9F&ws=s&f=2");
+        QTest::newRow("line separator") << QByteArray("id=1&lmid=a%E2%80%A8b&ws=s&f=2");
+        QTest::newRow("paragraph separator") << QByteArray("id=1&lmid=a%E2%80%A9b&ws=s&f=2");
+        // A byte-order mark first is a character like any other here, and a format character.
+        QTest::newRow("initial BOM") << QByteArray("id=1&lmid=%EF%BB%BFabc&ws=s&f=2");
+        QTest::newRow("BOM inside") << QByteArray("id=1&lmid=ab%EF%BB%BFc&ws=s&f=2");
+        // Non-characters, in the Basic Multilingual Plane and in the others.
+        QTest::newRow("U+FFFE first") << QByteArray("id=1&lmid=%EF%BF%BEabc&ws=s&f=2");
+        QTest::newRow("U+FFFF") << QByteArray("id=1&lmid=abc%EF%BF%BF&ws=s&f=2");
+        QTest::newRow("U+FDD0") << QByteArray("id=1&lmid=%EF%B7%90&ws=s&f=2");
+        QTest::newRow("U+FDEF") << QByteArray("id=1&lmid=a%EF%B7%AF&ws=s&f=2");
+        QTest::newRow("U+1FFFE") << QByteArray("id=1&lmid=%F0%9F%BF%BE&ws=s&f=2");
+        QTest::newRow("U+10FFFF") << QByteArray("id=1&lmid=a%F4%8F%BF%BF&ws=s&f=2");
+        QTest::newRow("non-character in na") << QByteArray("id=1&lmid=1&ws=s&f=2&na=%EF%BF%BE");
+        QTest::newRow("65 emoji") << QByteArray("id=1&lmid=" + Repeated("%F0%9F%98%80", 65) +
+                                                "&ws=s&f=2");
     }
     void malformedReportStoresNothing() {
         QFETCH(QByteArray, query);
@@ -267,6 +316,26 @@ private Q_SLOTS:
         QVERIFY2(!answer.isEmpty(), "the bad report gets an answer");
         QVERIFY(!answer.contains(u"提交成功"));
         QCOMPARE(ReadReports(DatabasePath()).size(), 1);
+    }
+
+    // HEAD gets what GET gets, without the body, and stores nothing; then GET stores.
+    void headOfAReportStoresNothing() {
+        const QByteArray target = "/soft/qomra/err_qomra.asp?id=77&lmid=head&ws=s&f=1";
+        const QByteArray head = RawHttp(
+            HostAndPortA(), "HEAD " + target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        QCOMPARE(RawStatuses(head), QList<int>{200});
+        QVERIFY2(head.endsWith("\r\n\r\n"), head.constData()); // no body
+        QCOMPARE(ReadReports(DatabasePath()).size(), 0);
+
+        const QByteArray get = RawHttp(
+            HostAndPortA(), "GET " + target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        QCOMPARE(RawStatuses(get), QList<int>{200});
+        QCOMPARE(get.left(get.indexOf("\r\n\r\n") + 4), head);
+        QVERIFY(DecodeCodePage936(get.mid(get.indexOf("\r\n\r\n") + 4)).contains(u"提交成功"));
+        const QList<ReportRow> rows = ReadReports(DatabasePath());
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().offerId, QStringLiteral("77"));
+        QCOMPARE(rows.first().lmid, QStringLiteral("head"));
     }
 
     void pathOutsideTheDataFolderIsRefused_data() {
