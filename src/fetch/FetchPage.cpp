@@ -134,6 +134,8 @@ FetchResult FetchPage(const FetchContext& context, const QString& requested, int
         return std::nullopt;
 
     const auto limit = mode == 2 ? context.timing.shortFetch : context.timing.normalFetch;
+    // Replies started early for later steps hold no more than this fetch would take.
+    context.http.SetAnswerLimit(context.timing.maxAnswerBytes);
     ReplyPtr reply(context.http.Get(url));
     Attempt attempt = AwaitReply(context, reply.get(), limit);
     if (attempt == Attempt::TimedOut) {

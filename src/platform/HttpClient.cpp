@@ -34,7 +34,9 @@ constexpr qsizetype kPrefetchWindow = 6;
 QNetworkReply* HttpClient::Send(const QUrl& url) {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::UserAgentHeader, m_userAgent);
-    return m_manager.get(request);
+    QNetworkReply* reply = m_manager.get(request);
+    reply->setReadBufferSize(m_answerLimit + 1);
+    return reply;
 }
 
 QNetworkReply* HttpClient::Get(const QUrl& url) {

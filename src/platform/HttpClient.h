@@ -1,6 +1,8 @@
 // The application's one HTTP client: one connection pool, one cookie jar, one user agent.
 #pragma once
 
+#include "platform/Timing.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QObject>
@@ -35,6 +37,11 @@ public:
     void RestartPrefetches();
     void DropPrefetches();
 
+    // How much of one answer a reply holds before it stops reading from the connection: one
+    // byte past the fetch's cap, so a reply started early and not taken yet never grows past
+    // it, and the fetch that takes it sees an answer too large.
+    void SetAnswerLimit(qint64 bytes) { m_answerLimit = bytes; }
+
     QNetworkAccessManager& Manager() { return m_manager; }
 
     // The jar that reports its changes (the web profile and the cookie file follow it); made
@@ -60,5 +67,6 @@ private:
     QNetworkAccessManager m_manager;
     QList<Early> m_early;
     QString m_userAgent;
+    qint64 m_answerLimit = Timing().maxAnswerBytes;
     std::unique_ptr<ClientCookieFile> m_cookieFile;
 };

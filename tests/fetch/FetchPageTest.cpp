@@ -105,6 +105,17 @@ private Q_SLOTS:
         QCOMPARE(m_server->RequestsFor("/huge").size(), 1);
     }
 
+    void capCoversRepliesStartedEarly() {
+        m_rig->timing.maxAnswerBytes = 64 * 1024;
+        m_rig->http.SetAnswerLimit(m_rig->timing.maxAnswerBytes);
+        m_server->Route("/early", TestResponse::Ok(QByteArray(4 * 1024 * 1024, 'e')));
+        m_rig->http.Prefetch(QUrl(Url(u"/early"_qs)));
+        // Held past the cap, a reply stops reading; the fetch that takes it fails at once.
+        QTRY_COMPARE(m_server->RequestsFor("/early").size(), 1);
+        QVERIFY(!FetchPage(m_rig->Fetch(), Url(u"/early"_qs), 1).has_value());
+        QCOMPARE(m_server->RequestsFor("/early").size(), 1);
+    }
+
     void capCoversRedirectTargets() {
         m_rig->timing.maxAnswerBytes = 1024;
         m_server->Route("/from", TestResponse::Redirect(302, "/to"));
