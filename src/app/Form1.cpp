@@ -23,6 +23,11 @@
 
 namespace {
 
+// A batch whose workbook could be written neither in the documents folder nor in the
+// temporary folder.
+const char16_t kWorkbookNotWritten[] =
+    u"查询结果未能保存：文档文件夹和临时文件夹都无法写入Excel文件。";
+
 // Positions are kept in twips, as the window was laid out; Qt scales pixels for high dpi.
 constexpr double TwipsPerPixel = 15.0;
 
@@ -279,6 +284,9 @@ void Form1::RunBatchQuery(const QString& file) {
     }
     XlsxSpreadsheet sheet(m_platform.documentsFolder, m_platform.links);
     RunBatch(m_context, list, sheet, [this](const QString& text) { m_label4->setText(text); });
+    // Without a workbook nothing would open and nothing would say why.
+    if (sheet.WrittenPath().isEmpty() && !m_platform.shutdown.IsRequested())
+        m_platform.prompts.Inform(QString::fromUtf16(kWorkbookNotWritten));
     LeaveBusyState();
 }
 

@@ -3,6 +3,7 @@
 #include "support/TestHttpServer.h"
 #include "support/TestRig.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -186,6 +187,38 @@ private Q_SLOTS:
         QVERIFY(m_service->RequestsFor("/soft/qomra/get_lm2.asp")
                     .value(0)
                     .query.endsWith("&t=1993221"));
+        VerifyIdle();
+    }
+
+    // Neither the documents folder nor the temporary folder takes the workbook: the window
+    // says so, and nothing is opened.
+    void batchSaysWhenNoWorkbookCouldBeWritten() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"list.txt"_qs);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(Offer(u"123"_qs).toUtf8());
+        file.close();
+#ifndef Q_OS_LINUX
+        QSKIP("needs a folder that refuses new files even to root (/proc)");
+#endif
+        // A plain file where the documents folder should be, and a temporary folder that
+        // takes no files: nothing below them can be made, even by root.
+        const QString documents = m_rig->documents.path();
+        QVERIFY(QDir(documents).removeRecursively());
+        QFile blocker(documents);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QByteArray savedTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", "/proc");
+        m_rig->files.next = {path};
+        QTest::mouseClick(Control(u"Command2"), Qt::LeftButton);
+        qputenv("TMPDIR", savedTemp);
+        QFile::remove(documents);
+        QVERIFY(QDir().mkpath(documents));
+        QCOMPARE(m_rig->prompts.shown,
+                 QStringList{u"查询结果未能保存：文档文件夹和临时文件夹都无法写入Excel文件。"_qs});
+        QVERIFY(m_rig->links.opened.isEmpty());
         VerifyIdle();
     }
 
