@@ -518,9 +518,12 @@ fi
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   "$wine" wineboot -i >/dev/null 2>&1
 fi
-# Windows without a display: the hidden session-end window needs a window driver.
+# Windows without a display: the hidden session-end window needs a window driver. The
+# prefix's desktop process picks its driver when it starts, so this prefix's server is ended
+# once after the change.
 if ! grep -qs '"Graphics"="null"' "$WINEPREFIX/user.reg"; then
   "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+  if command -v wineserver >/dev/null; then wineserver -k || true; fi
 fi
 
 run_unit_tests
