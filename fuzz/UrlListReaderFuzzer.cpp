@@ -5,6 +5,8 @@
 #include "platform/CodePage936.h"
 #include "platform/Text.h"
 
+#include <QBuffer>
+
 namespace {
 
 bool IsDelimiter(QChar c) {
@@ -81,6 +83,23 @@ void CheckWrittenList(const QString& source) {
         FUZZ_REQUIRE(ReadUrlListItems(bytes) == expected);
 }
 
+// The reader that takes a file in pieces gives what the reader of the whole text gives, also
+// where a piece ends inside a two-byte character: the input is repeated past one piece.
+void CheckPiecesGiveTheWholeText(const QByteArray& bytes) {
+    if (bytes.isEmpty())
+        return;
+    QByteArray file;
+    while (file.size() < 80 * 1024)
+        file += bytes;
+    QBuffer buffer(&file);
+    buffer.open(QIODevice::ReadOnly);
+    UrlListReader pieces(buffer);
+    QStringList read;
+    while (!pieces.AtEnd())
+        read << pieces.ReadItem();
+    FUZZ_REQUIRE(read == ReadUrlListItems(file));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -92,5 +111,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes = fuzz::Bytes(data, size);
     CheckItemsOfAnyFile(bytes);
     CheckWrittenList(DecodeCodePage936(bytes));
+    CheckPiecesGiveTheWholeText(bytes);
     return 0;
 }
