@@ -89,3 +89,16 @@ ProcessRun RunCurl(const QStringList& urls, int limitSeconds) {
                        u"--config"_qs, config.fileName()},
                       limitSeconds);
 }
+
+QProcessEnvironment CleanEnvironment(const QString& home) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY",
+                             "ALL_PROXY", "no_proxy", "NO_PROXY"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(u"HOME"_qs, home);
+    environment.insert(u"XDG_DATA_HOME"_qs, home + u"/data");
+    environment.insert(u"XDG_CONFIG_HOME"_qs, home + u"/config");
+    environment.insert(u"XDG_CACHE_HOME"_qs, home + u"/cache");
+    environment.insert(u"XDG_RUNTIME_DIR"_qs, home + u"/runtime");
+    return environment;
+}

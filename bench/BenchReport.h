@@ -44,6 +44,10 @@ RunProcess(const QString& program, const QStringList& arguments, int limitSecond
            const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
            ChildErrors errors = ChildErrors::Forward);
 
+// The environment for a program under test: the user's folders point into `home`, so no run
+// reads or leaves a profile elsewhere; no proxy variable can send loopback requests away.
+QProcessEnvironment CleanEnvironment(const QString& home);
+
 // curl fetching `urls` in this order in one invocation (one connection per host), bodies to
 // the null device, no proxy, no ~/.curlrc.
 ProcessRun RunCurl(const QStringList& urls, int limitSeconds);

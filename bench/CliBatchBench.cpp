@@ -18,19 +18,6 @@ constexpr int kDelayMs = 20;
 constexpr int kOffers = 50;
 constexpr int kLimitSeconds = 120;
 
-QProcessEnvironment CleanEnvironment(const QString& home) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY",
-                             "ALL_PROXY", "no_proxy", "NO_PROXY"})
-        environment.remove(QString::fromLatin1(name));
-    environment.insert(u"HOME"_qs, home);
-    environment.insert(u"XDG_DATA_HOME"_qs, home + u"/data");
-    environment.insert(u"XDG_CONFIG_HOME"_qs, home + u"/config");
-    environment.insert(u"XDG_CACHE_HOME"_qs, home + u"/cache");
-    environment.insert(u"XDG_RUNTIME_DIR"_qs, home + u"/runtime");
-    return environment;
-}
-
 QStringList ListenOn(const QString& hostAndPort, int rounds) {
     return {u"--listen"_qs,      hostAndPort,
             u"--delay-ms"_qs,    QString::number(kDelayMs),

@@ -15,21 +15,6 @@ namespace {
 constexpr int kDelayMs = 20;
 constexpr int kLimitSeconds = 60;
 
-// The user's folders point into `home`, so no run reads or leaves a profile elsewhere; no
-// proxy variable can send loopback requests away.
-QProcessEnvironment CleanEnvironment(const QString& home) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY",
-                             "ALL_PROXY", "no_proxy", "NO_PROXY"})
-        environment.remove(QString::fromLatin1(name));
-    environment.insert(u"HOME"_qs, home);
-    environment.insert(u"XDG_DATA_HOME"_qs, home + u"/data");
-    environment.insert(u"XDG_CONFIG_HOME"_qs, home + u"/config");
-    environment.insert(u"XDG_CACHE_HOME"_qs, home + u"/cache");
-    environment.insert(u"XDG_RUNTIME_DIR"_qs, home + u"/runtime");
-    return environment;
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {

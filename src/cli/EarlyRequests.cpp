@@ -1,21 +1,18 @@
 #include "cli/EarlyRequests.h"
 
 #include "fetch/FetchPage.h"
+#include "platform/Text.h"
 #include "shell/InstallationId.h"
 #include "shell/ServiceEndpoints.h"
 
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 bool AllDigits(const QString& text) {
-    if (text.isEmpty())
-        return false;
-    for (const QChar c : text) {
-        if (c < u'0' || c > u'9')
-            return false;
-    }
-    return true;
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), text::IsAsciiDigit);
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include "cli/CliCommands.h"
 #include "cli/CliPlatform.h"
 #include "cli/Console.h"
-#include "cli/Display.h"
+#include "platform/Display.h"
 #include "cli/ExitCodes.h"
 #include "cli/SilentLinkOpener.h"
 #include "platform/CodePage936.h"

@@ -10,29 +10,17 @@
 #include "desktop/WebSandbox.h"
 #include "fetch/BrowserHelperProtocol.h"
 #include "fetch/HandOffToBrowser.h"
+#include "platform/Display.h"
 #include "platform/HttpClient.h"
 #include "platform/InterruptWatcher.h"
 #include "platform/Shutdown.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QtGlobal>
 
 #include <cstdio>
 
 namespace {
-
-bool HasDisplay() {
-#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
-    return true;
-#else
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (platform.startsWith("offscreen") || platform.startsWith("minimal"))
-        return false;
-    return !qEnvironmentVariableIsEmpty("DISPLAY") ||
-           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-#endif
-}
 
 BrowserHelperReply Resolve(const BrowserHelperRequest& request, WebProfile& web,
                            Shutdown& shutdown) {

@@ -1,4 +1,4 @@
-#include "cli/Display.h"
+#include "platform/Display.h"
 
 #include <QByteArray>
 #include <QtGlobal>

@@ -1,4 +1,4 @@
-// Whether the command line runs where a person sees windows.
+// Whether the program runs where a person sees windows.
 #pragma once
 
 // A display the user sees: always on Windows and macOS; elsewhere an X11 or Wayland session,
