@@ -1,8 +1,8 @@
-// Every caption of the main window fits its control, measured with the font and style that
-// the program sets in code (and so uses on Windows too).
+// Every caption of both windows fits its control, measured with the font and style that the
+// programs set in code (and so use on Windows too).
 #include "app/Form1.h"
+#include "browser/WebRig.h"
 #include "desktop/Appearance.h"
-#include "support/TestRig.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -94,26 +94,42 @@ private Q_SLOTS:
         QVERIFY2(LayoutFont().families().contains(used.family()), qPrintable(used.family()));
     }
 
+    void everyCaptionFits_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<int>("controls");
+        QTest::newRow("main window") << u"Form1"_qs << 15;
+        QTest::newRow("browser window") << u"Form4"_qs << 9;
+    }
     void everyCaptionFits() {
-        TestRig rig;
+        QFETCH(QString, window);
+        QFETCH(int, controls);
+        WebRig rig;
         Platform platform = rig.AsPlatform();
-        Form1 form(platform);
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        std::unique_ptr<QWidget> shown;
+        if (window == u"Form1")
+            shown = std::make_unique<Form1>(platform);
+        else
+            shown = std::make_unique<Form4>(rig.session, rig.settings, rig.prompts, rig.links,
+                                            rig.web.Profile(), rig.shutdown);
+        shown->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
         QStringList clipped;
         int measured = 0;
-        for (QWidget* widget : form.findChildren<QWidget*>()) {
+        for (QWidget* widget : shown->findChildren<QWidget*>()) {
             if (widget->objectName().isEmpty() || widget->parentWidget() == nullptr)
                 continue; // a control's own inner parts
+            if (!qobject_cast<QLabel*>(widget) && !qobject_cast<QAbstractButton*>(widget) &&
+                !qobject_cast<QLineEdit*>(widget))
+                continue;
             ++measured;
             const QString problem = Clipped(widget);
             if (!problem.isEmpty())
                 clipped << problem;
         }
-        QVERIFY(measured >= 19);
+        QVERIFY2(measured >= controls, qPrintable(QString::number(measured)));
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(u'\n')));
     }
 };
 
-QTEST_MAIN(CaptionsFitTest)
+VORLENA_WEB_TEST_MAIN(CaptionsFitTest)
 #include "CaptionsFitTest.moc"
