@@ -11,6 +11,10 @@ constexpr qint64 kPieceBytes = 64 * 1024;
 // A run this long without a byte below 0x40 is cut where the code page's pairs end.
 constexpr qsizetype kLongestUndelimitedRun = 1024 * 1024;
 
+// No web address is this long (servers refuse request lines of a few kilobytes), so a longer
+// item is read to its end but not kept: a file without line breaks never fills memory.
+constexpr qsizetype kLongestItem = 64 * 1024;
+
 bool IsLineBreak(QChar c) {
     return c == u'\r' || c == u'\n';
 }
@@ -110,19 +114,23 @@ QString UrlListReader::ReadItem() {
         ++m_position;
         // An unclosed quote ends with its line, so one stray quote cannot swallow the file.
         while (Has() && At() != u'"' && !IsLineBreak(At())) {
-            item += At();
+            if (item.size() <= kLongestItem)
+                item += At();
             ++m_position;
         }
         while (Has() && !AtDelimiter())
             ++m_position;
     } else {
         while (Has() && !AtDelimiter()) {
-            item += At();
+            if (item.size() <= kLongestItem)
+                item += At();
             ++m_position;
         }
         item = text::Trim(item);
     }
     SkipDelimiter();
+    if (item.size() > kLongestItem)
+        return QString();
     return item;
 }
 

@@ -19,7 +19,8 @@ public:
     // The next item, and the delimiter after it consumed. An item ends at a comma or a line
     // end (CR LF, LF or a lone CR). A quoted item loses its quotes and may hold commas; what
     // follows its closing quote up to the delimiter is dropped. Spaces before an item and
-    // after an unquoted one are removed.
+    // after an unquoted one are removed. An item longer than any web address (64 Ki
+    // characters) reads as empty text.
     QString ReadItem();
 
 private:

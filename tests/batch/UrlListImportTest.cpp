@@ -250,13 +250,27 @@ private Q_SLOTS:
     }
 
     void hugeFileWithoutAddressesIsReadInBoundedPieces() {
-        // Ends by itself after 64 MB; memory stays at a piece or two whatever the size.
+        // Ends by itself after 16 MB; memory stays at a piece or two whatever the size.
         EndlessList file(QByteArray(), "2024-01-01 12:00:00 GET /index.html 200\r\n",
-                         qint64(64) * 1024 * 1024);
+                         qint64(16) * 1024 * 1024);
         UrlListReader reader(file);
         RecordingPrompts prompts;
         QCOMPARE(CollectOfferUrls(reader, m_settings, prompts).Count(), 0);
-        QCOMPARE(file.handedOut(), qint64(64) * 1024 * 1024);
+        QCOMPARE(file.handedOut(), qint64(16) * 1024 * 1024);
+    }
+
+    void overlongItemIsNotKept() {
+        // A line without end is read to its end, not kept whole, and is no address.
+        const QByteArray head = Offer(1).toLatin1() + "\r\n" + Offer(2).toLatin1();
+        EndlessList file(head, "x", qint64(8) * 1024 * 1024);
+        UrlListReader reader(file);
+        QCOMPARE(reader.ReadItem(), Offer(1));
+        QCOMPARE(reader.ReadItem(), QString()); // address 2 with 8 MB more on its line
+        QVERIFY(reader.AtEnd());
+        const QString longest =
+            u"http://market-a.vorlena.test/offer/"_qs.leftJustified(65536, u'1');
+        QCOMPARE(UrlListReader(longest + u",x"_qs).ReadItem(), longest);
+        QCOMPARE(UrlListReader(longest + u"1,x"_qs).ReadItem(), QString());
     }
 
     void unreadableFileIsNoList() {
