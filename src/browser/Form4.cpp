@@ -185,7 +185,8 @@ void Form4::OnCommand2Click() {
         if (!m_prompts.Confirm(QStringLiteral("网页打开未全部完成，是否强制停止并退出？")))
             return;
     }
-    close();
+    if (m_loaded && !m_closing)
+        BeginClosing(m_timing.capture);
 }
 
 void Form4::OnCommand7Click() {
@@ -209,11 +210,19 @@ void Form4::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    // Hidden only by the closing steps: a second click on the close box while the page is
-    // captured, or a hand-off that comes meanwhile, still finds the window on screen.
-    event->ignore();
-    if (!m_closing)
-        BeginClosing(m_timing.capture);
+    if (event->spontaneous()) {
+        // The close box: the window is hidden only by the closing steps, so a second click
+        // while the page is captured, or a hand-off that comes meanwhile, still finds it.
+        event->ignore();
+        if (!m_closing)
+            BeginClosing(m_timing.capture);
+        return;
+    }
+    // Closed from code, as when the application quits and closes every window: done before
+    // this returns, within the quit's share of the limits, so that the quit goes on.
+    const QPointer<Form4> alive(this);
+    CloseWithin(m_timing.quitCapture);
+    event->setAccepted(!alive || !m_loaded);
 }
 
 void Form4::CloseWithin(std::chrono::milliseconds limit) {

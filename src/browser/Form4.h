@@ -46,8 +46,8 @@ Q_SIGNALS:
     void closed();
 
 protected:
-    // Every way of closing (the save button, the close box, the main window) goes through the
-    // closing steps; the window stays on screen until they are done.
+    // Every way of closing (the save button, the close box, the main window, the application
+    // quitting) goes through the closing steps; the window stays on screen until they are done.
     void closeEvent(QCloseEvent* event) override;
 
 private:
