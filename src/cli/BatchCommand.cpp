@@ -134,9 +134,11 @@ int RunBatchCommand(const CliInvocation& run, CliPlatform& platform) {
             session.Context(), *list, *sheet,
             [&progress](const QString& text) { progress.Show(text); }, prefetchPages);
     }
+    // The folder the user meant: the documents folder, or the one --output names.
+    const QString intended = target.isEmpty() ? folder : QFileInfo(target).absolutePath();
     QString written = sheet->WrittenPath();
     if (written.isEmpty())
-        return Fail(console, u"the rows could not be written, neither in " + Native(folder) +
+        return Fail(console, u"the rows could not be written, neither in " + Native(intended) +
                                  u" nor in " + Native(QDir::tempPath()));
     const bool outage = ReportOutages(console, summary);
 
@@ -149,6 +151,8 @@ int RunBatchCommand(const CliInvocation& run, CliPlatform& platform) {
             else if (const QString beside = KeepBeside(written, target, u"interrupted"_qs);
                      !beside.isEmpty())
                 written = beside;
+            else if (!sheet->WroteToFallback())
+                scratch->setAutoRemove(false); // the rows collected are not thrown away
         }
         Fail(console, u"interrupted after " + QString::number(summary.completed) + u" of " +
                           QString::number(summary.visits) +
@@ -158,7 +162,6 @@ int RunBatchCommand(const CliInvocation& run, CliPlatform& platform) {
 
     if (sheet->WroteToFallback()) {
         // The folder took no file; the rows are where the system keeps temporary files.
-        const QString intended = target.isEmpty() ? folder : QFileInfo(target).absolutePath();
         if (target.isEmpty() || !ReplaceFileAtomically(written, target))
             return Fail(console, u"cannot write in " + Native(intended) + u"; the rows are in " +
                                      Native(written));
