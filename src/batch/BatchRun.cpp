@@ -44,16 +44,21 @@ qsizetype BatchVisitCount(const QString& entry, qsizetype count) {
 BatchRunSummary RunBatch(const AppContext& context, const BatchUrlList& list, Spreadsheet& sheet,
                          const BatchProgress& progress,
                          const std::function<void(const QStringList&)>& visiting) {
-    const RuleTable table = FetchRuleTable(context, kBatchStamps);
-    const CatalogueTexts catalogue = FetchCatalogueFiles(context.fetch);
     const Settings& settings = context.fetch.settings;
     const Shutdown& shutdown = context.fetch.shutdown;
+    const RuleTable table = FetchRuleTable(context, kBatchStamps);
+    // A fetch that the shutdown cut short tells nothing about the service.
+    const bool tableCutShort = shutdown.IsRequested();
+    const CatalogueTexts catalogue = FetchCatalogueFiles(context.fetch);
+    const bool catalogueCutShort = shutdown.IsRequested();
 
     BatchRunSummary summary;
     // A table that was not fetched is an empty one.
     summary.ruleTableMissing =
+        !tableCutShort &&
         std::all_of(table.begin(), table.end(), [](const QString& e) { return e.isEmpty(); });
-    summary.catalogueMissing = catalogue.prefixText.isEmpty() && catalogue.categoryText.isEmpty();
+    summary.catalogueMissing =
+        !catalogueCutShort && catalogue.prefixText.isEmpty() && catalogue.categoryText.isEmpty();
 
     sheet.AddWorkbookWithSheet();
     sheet.SetCellText(1, 1, QStringLiteral("商品名称"));

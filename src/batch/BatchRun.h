@@ -17,8 +17,8 @@ struct BatchRunSummary {
     qsizetype visits = 0;          // addresses the rule table let the run visit
     qsizetype completed = 0;       // of them, how many were done when the run ended
     QStringList withoutPage;       // visited addresses whose page was not obtained
-    bool ruleTableMissing = false; // the service gave no rule table
-    bool catalogueMissing = false; // the service gave neither catalogue file
+    bool ruleTableMissing = false; // the service gave no rule table (not: a shutdown cut it)
+    bool catalogueMissing = false; // the service gave neither catalogue file (likewise)
 };
 
 // How many of `count` addresses the run visits when the rule table's highest position reads

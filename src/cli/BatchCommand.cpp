@@ -137,12 +137,19 @@ int RunBatchCommand(const CliInvocation& run, CliPlatform& platform) {
     // The folder the user meant: the documents folder, or the one --output names.
     const QString intended = target.isEmpty() ? folder : QFileInfo(target).absolutePath();
     QString written = sheet->WrittenPath();
-    if (written.isEmpty())
-        return Fail(console, u"the rows could not be written, neither in " + Native(intended) +
-                                 u" nor in " + Native(QDir::tempPath()));
+    const bool interrupted = platform.shutdown.IsRequested();
+    const QString progressSaid = u"interrupted after " + QString::number(summary.completed) +
+                                 u" of " + QString::number(summary.visits) + u" addresses";
+    if (written.isEmpty()) {
+        const int code =
+            Fail(console, (interrupted ? progressSaid + u"; " : QString()) +
+                              u"the rows could not be written, neither in " + Native(intended) +
+                              u" nor in " + Native(QDir::tempPath()));
+        // A run cut short stays one, whether or not its rows found a place.
+        return interrupted ? exit_code::AfterSignal(platform.shutdown.Signal()) : code;
+    }
     const bool outage = ReportOutages(console, summary);
 
-    const bool interrupted = platform.shutdown.IsRequested();
     if (interrupted) {
         // Rows of a run cut short never take the place of a finished file.
         if (!target.isEmpty()) {
@@ -154,9 +161,7 @@ int RunBatchCommand(const CliInvocation& run, CliPlatform& platform) {
             else if (!sheet->WroteToFallback())
                 scratch->setAutoRemove(false); // the rows collected are not thrown away
         }
-        Fail(console, u"interrupted after " + QString::number(summary.completed) + u" of " +
-                          QString::number(summary.visits) +
-                          u" addresses; the rows collected are in " + Native(written));
+        Fail(console, progressSaid + u"; the rows collected are in " + Native(written));
         return exit_code::AfterSignal(platform.shutdown.Signal());
     }
 

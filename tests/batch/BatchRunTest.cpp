@@ -176,6 +176,33 @@ private Q_SLOTS:
         QVERIFY(!sheet.WrittenPath().isEmpty()); // the rows collected are still written
     }
 
+    // A shutdown that cuts the rule table or the catalogue short is no outage of the service.
+    void shutdownDuringTheServiceFetchesIsNoOutage_data() {
+        QTest::addColumn<QByteArray>("cutPath");
+        QTest::newRow("rule table") << QByteArray("/soft/qomra/get_lm2.asp");
+        QTest::newRow("catalogue") << QByteArray("/soft/qomra/qomra_f1.txt");
+    }
+    void shutdownDuringTheServiceFetchesIsNoOutage() {
+        QFETCH(QByteArray, cutPath);
+        m_service->Route(cutPath, TestResponse::Stall());
+        connect(m_service, &TestHttpServer::requestReceived, this,
+                [this, cutPath](const ReceivedRequest& r) {
+                    if (r.path == cutPath)
+                        m_app->rig.shutdown.Request();
+                });
+        ServeOffer(u"1"_qs, Page(u"\"cid\":1031910"_qs, u"a"_qs));
+        XlsxSpreadsheet sheet(m_documents->path(), m_app->rig.links);
+        const BatchRunSummary summary =
+            RunBatch(m_app->context, BatchUrlList{{Offer(u"1"_qs)}}, sheet, [](const QString&) {});
+        QVERIFY(m_app->rig.shutdown.IsRequested());
+        QCOMPARE(m_service->RequestsFor(cutPath).size(), 1);
+        QVERIFY(!summary.ruleTableMissing);
+        QVERIFY(!summary.catalogueMissing);
+        QCOMPARE(summary.completed, 0);
+        QVERIFY(summary.withoutPage.isEmpty());
+        QVERIFY(!sheet.WrittenPath().isEmpty()); // the headers are still written
+    }
+
     void rowsFollowTheList() {
         const QString base = m_app->rig.settings.offerPageBase + u"/offer/";
         ServeOffer(u"101"_qs, Page(u"\"cid\":1031910"_qs, u"夏季连衣裙"_qs));

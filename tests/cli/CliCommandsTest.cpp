@@ -693,6 +693,29 @@ private Q_SLOTS:
         QCOMPARE(m_cli->Out(), QString());
     }
 
+    // Interrupted with nowhere to write: still a run cut short, not one that merely failed,
+    // and the cut-short service fetches are no outage.
+    void batchInterruptedWithNowhereToWrite() {
+#ifndef Q_OS_LINUX
+        QSKIP("needs a folder that refuses new files even to root (/proc)");
+#endif
+        QVERIFY(StartCli());
+        WriteFile(m_cli->DocumentsFolder(), "not a folder");
+        const QByteArray oldTemporary = qgetenv("TMPDIR");
+        qputenv("TMPDIR", "/proc");
+        const QString list = m_cli->Folder(QStringLiteral("one.txt"));
+        WriteFile(list, m_cli->Offer(QStringLiteral("628450017301")).toUtf8());
+        m_cli->rig->shutdown.RequestForSignal(SIGTERM);
+        const int code = m_cli->Run({QStringLiteral("batch"), list});
+        qputenv("TMPDIR", oldTemporary);
+        QCOMPARE(code, 128 + SIGTERM);
+        QCOMPARE(m_cli->Out(), QString());
+        QCOMPARE(m_cli->Error(), u"vorlena-lookup: interrupted after 0 of 1 addresses; the rows "
+                                 u"could not be written, neither in "_qs +
+                                     QDir::toNativeSeparators(m_cli->DocumentsFolder()) +
+                                     u" nor in /proc\n");
+    }
+
     void unreadableListExitsTwo() {
 #ifndef Q_OS_LINUX
         QSKIP("needs a file that opens but cannot be read");
