@@ -190,6 +190,38 @@ private Q_SLOTS:
         VerifyIdle();
     }
 
+    // The documents folder takes no file (a full disk): the window writes the workbook to the
+    // temporary folder and opens it from there, as quietly as from the documents folder.
+    void batchFallsBackToTheTemporaryFolder() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"list.txt"_qs);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(Offer(u"123"_qs).toUtf8());
+        file.close();
+        const QString documents = m_rig->documents.path();
+        QVERIFY(QDir(documents).removeRecursively());
+        QFile blocker(documents);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QTemporaryDir temporary;
+        const QByteArray savedTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+        m_rig->files.next = {path};
+        QTest::mouseClick(Control(u"Command2"), Qt::LeftButton);
+        qputenv("TMPDIR", savedTemp);
+        QFile::remove(documents);
+        QVERIFY(QDir().mkpath(documents));
+        QVERIFY(m_rig->prompts.shown.isEmpty());
+        const QStringList written =
+            QDir(temporary.path()).entryList({u"商品类目查询_*.xlsx"_qs}, QDir::Files);
+        QCOMPARE(written.size(), 1);
+        const QString workbook = QDir(temporary.path()).filePath(written.first());
+        QCOMPARE(m_rig->links.opened, QList<QUrl>{QUrl::fromLocalFile(workbook)});
+        QVERIFY(QFileInfo(workbook).size() > 0);
+        VerifyIdle();
+    }
+
     // Neither the documents folder nor the temporary folder takes the workbook: the window
     // says so, and nothing is opened.
     void batchSaysWhenNoWorkbookCouldBeWritten() {
