@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
   qt6-webengine-dev qt6-webengine-dev-tools
-  libqt6sql6-sqlite
+  libqt6sql6-sqlite libicu-dev
   libxlsxwriter-dev
   python3-openpyxl
   xvfb xauth x11-utils imagemagick

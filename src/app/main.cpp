@@ -36,10 +36,8 @@ int main(int argc, char* argv[]) {
     http.UseCookieFile(ClientCookieFilePath(UserWebProfileFolder()));
     QtPrompts prompts(title);
     // Without the code page's converter every Chinese text would come out wrong.
-    if (const QString message = CheckCodePage936Converter(); !message.isEmpty()) {
-        prompts.Inform(message);
+    if (!MayRunWithCodePage936(CheckCodePage936Converter(), prompts))
         return 2;
-    }
     QtLinkOpener links;
     QtFileChooser files;
     Platform platform{settings,

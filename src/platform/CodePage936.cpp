@@ -1,5 +1,7 @@
 #include "platform/CodePage936.h"
 
+#include "platform/Prompts.h"
+
 #ifdef _WIN32
 #include <qt_windows.h>
 #else
@@ -185,11 +187,23 @@ QByteArray EncodeCodePage936(const QString& text) {
     return Encode(text);
 }
 
-QString CheckCodePage936Converter() {
+bool ConvertsLikeCodePage936(const std::function<QString(const QByteArray&)>& decode,
+                             const std::function<QByteArray(const QString&)>& encode) {
     // A converter that exists but maps wrongly is as bad as none: try a few known characters.
     static const QByteArray bytes("\xC9\xCC\xC6\xB7\x80<\xD6\xD0\xCE\xC4>");
     static const QString text = QStringLiteral(u"商品€<中文>");
-    if (Converter().isValid() && DecodeCodePage936(bytes) == text && Encode(text) == bytes)
+    return decode(bytes) == text && encode(text) == bytes;
+}
+
+QString CheckCodePage936Converter() {
+    if (Converter().isValid() && ConvertsLikeCodePage936(DecodeCodePage936, EncodeCodePage936))
         return {};
     return QStringLiteral(u"找不到代码页936（GBK）的转换器，程序不能运行。");
+}
+
+bool MayRunWithCodePage936(const QString& problem, Prompts& prompts) {
+    if (problem.isEmpty())
+        return true;
+    prompts.Inform(problem);
+    return false;
 }

@@ -251,6 +251,50 @@ private Q_SLOTS:
         QVERIFY2(!verbose.error.isEmpty(), "nothing on standard error with --verbose");
     }
 
+    // Without a converter for code page 936 the program says so and fetches nothing: every
+    // Chinese text of a page would come out wrong.
+    void refusesWithoutTheConverter_data() {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("query") << "query";
+        QTest::newRow("batch") << "batch";
+    }
+    void refusesWithoutTheConverter() {
+#ifndef Q_OS_LINUX
+        QSKIP("takes the converter away through the Linux dynamic loader");
+#elif !defined(VORLENA_NO_CONVERTER_LIBRARY)
+        QFAIL("built without ICU's headers (libicu-dev): the converter cannot be taken away");
+#else
+        QFETCH(QString, command);
+        TestHttpServer page;
+        QVERIFY(page.Listen());
+        const QByteArray path =
+            "/" + QString::fromUtf16(build_settings::MarketDomainA).toUtf8() + "/offer/1.html";
+        page.Route(path, TestResponse::Ok("<title>\xD6\xD0\xCE\xC4</title>"));
+        const QString address = page.BaseUrl() + QString::fromUtf8(path);
+        QTemporaryDir folder;
+        QStringList arguments{command, address};
+        if (command == u"batch") {
+            const QString list = folder.filePath(QStringLiteral("list.txt"));
+            QFile file(list);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(address.toUtf8() + "\r\n");
+            file.close();
+            arguments = {command, list, QStringLiteral("--output"),
+                         folder.filePath(QStringLiteral("out.xlsx"))};
+        }
+        QProcessEnvironment preload;
+        preload.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(VORLENA_NO_CONVERTER_LIBRARY));
+        const Finished finished = Run(arguments, preload);
+        QCOMPARE(finished.exitCode, exit_code::Usage);
+        QCOMPARE(finished.out, QByteArray());
+        QCOMPARE(QString::fromUtf8(finished.error),
+                 u"找不到代码页936（GBK）的转换器，程序不能运行。\n"_qs);
+        QVERIFY(page.RequestsFor(path).isEmpty());
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files),
+                 command == u"batch" ? QStringList{u"list.txt"_qs} : QStringList());
+#endif
+    }
+
     // A signal while a page is being fetched: the run unwinds and says so, with 128 + N.
     void signalEndsARunWithoutAResult_data() {
         QTest::addColumn<QString>("command");

@@ -1,13 +1,14 @@
 #include "platform/CodePage936.h"
+#include "platform/Prompts.h"
 #include "platform/Text.h"
 
 #include <QRandomGenerator>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTest>
 
 #ifdef _WIN32
 #include <qt_windows.h>
-#else
-#include <QStringDecoder>
 #endif
 
 namespace {
@@ -45,12 +46,67 @@ QString Units(std::initializer_list<char16_t> units) {
         s += QChar(unit);
     return s;
 }
+class ShownPrompts : public Prompts {
+public:
+    QStringList shown;
+    void Inform(const QString& text) override { shown << text; }
+    bool Confirm(const QString& text) override {
+        shown << text;
+        return true;
+    }
+};
 } // namespace
 
 class CodePage936Test : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void findsAWorkingConverter() { QCOMPARE(CheckCodePage936Converter(), QString()); }
+
+    // What the start-up check refuses: every one of these would make Chinese text wrong.
+    void checksTheConverter_data() {
+        QTest::addColumn<QString>("converter");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("the one in use") << u"in use"_qs << true;
+        // What Qt gives for a name it does not know, as Qt without ICU for "windows-936".
+        QTest::newRow("unknown to Qt") << u"x-no-such-code-page"_qs << false;
+        // No euro sign at 0x80 (and Qt without ICU has none).
+        QTest::newRow("GB2312") << u"GB2312"_qs << false;
+        QTest::newRow("Latin-1") << u"ISO-8859-1"_qs << false;
+        QTest::newRow("decodes, but cannot encode") << u"decode only"_qs << false;
+    }
+    void checksTheConverter() {
+        QFETCH(QString, converter);
+        QFETCH(bool, accepted);
+        std::function<QString(const QByteArray&)> decode = DecodeCodePage936;
+        std::function<QByteArray(const QString&)> encode = EncodeCodePage936;
+        if (converter == u"decode only") {
+            encode = [](const QString& text) { return text.toLatin1(); };
+        } else if (converter != u"in use") {
+            const QByteArray name = converter.toLatin1();
+            decode = [name](const QByteArray& bytes) {
+                QStringDecoder decoder(name.constData(), QStringDecoder::Flag::Stateless);
+                return QString(decoder.decode(bytes));
+            };
+            encode = [name](const QString& text) {
+                QStringEncoder encoder(name.constData(), QStringEncoder::Flag::Stateless);
+                return QByteArray(encoder.encode(text));
+            };
+        }
+        QCOMPARE(ConvertsLikeCodePage936(decode, encode), accepted);
+    }
+
+    // The window's start: the user is told, and the program goes no further.
+    void windowStartNeedsTheConverter_data() {
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("a working converter") << CheckCodePage936Converter();
+        QTest::newRow("none") << u"找不到代码页936（GBK）的转换器，程序不能运行。"_qs;
+    }
+    void windowStartNeedsTheConverter() {
+        QFETCH(QString, problem);
+        ShownPrompts prompts;
+        QCOMPARE(MayRunWithCodePage936(problem, prompts), problem.isEmpty());
+        QCOMPARE(prompts.shown, problem.isEmpty() ? QStringList() : QStringList{problem});
+    }
 
     // Where the system's converter and ICU agree: the same text on every platform.
     void decodesFixedVectors_data() {
