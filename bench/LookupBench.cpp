@@ -1,6 +1,7 @@
 // LookupCategoryPath on the 20 000-category catalogue, and what one fetched page costs to read.
 #include "BenchCorpus.h"
 #include "BenchReport.h"
+#include "MedianReporter.h"
 #include "lookup/CategoryLookup.h"
 #include "platform/CodePage936.h"
 #include "platform/Text.h"
@@ -112,24 +113,6 @@ void BM_PageRestrictionSearch(benchmark::State& state) {
         benchmark::DoNotOptimize(text::Contains(page, u"访问受限了"));
 }
 
-// The medians the run printed, by benchmark name.
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> medianSeconds;
-    bool failed = false;
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred)
-                failed = true;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medianSeconds[run.run_name.function_name] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 BENCHMARK(BM_LookupPageIdentifiers)->Repetitions(9)->ReportAggregatesOnly(true);
@@ -145,21 +128,16 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     // The table goes to standard output; Google Benchmark's own report to standard error.
     MedianReporter reporter;
-    reporter.SetOutputStream(&std::cerr);
-    reporter.SetErrorStream(&std::cerr);
     Texts();
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const auto median = [&](const char* name) {
-        const auto it = reporter.medianSeconds.find(name);
-        return it == reporter.medianSeconds.end() ? -1.0 : it->second;
-    };
+    const auto median = [&](const char* name) { return reporter.Median(name); };
     const char* lookups[] = {"BM_LookupPageIdentifiers", "BM_LookupFirst", "BM_LookupLast",
                              "BM_LookupMissing", "BM_LookupInsideLongerIdentifier"};
     double worst = 0;
     QString worstName;
-    bool complete = !reporter.failed;
+    bool complete = !reporter.Failed();
     for (const char* name : lookups) {
         const double seconds = median(name);
         complete = complete && seconds >= 0;

@@ -1,29 +1,40 @@
 #include "lookup/CatalogueText.h"
 
-std::optional<QString> DecodeCatalogueText(QStringView encoded) {
-    QString output;
-    output.reserve(encoded.size());
+bool AppendDecodedCatalogueText(QStringView encoded, QString& output) {
+    // Written through a pointer into room made beforehand: a whole catalogue goes through here.
+    const qsizetype start = output.size();
+    output.resize(start + encoded.size());
+    char16_t* const first = reinterpret_cast<char16_t*>(output.data()) + start;
+    char16_t* out = first;
     bool literal = false;
-    for (qsizetype k = 0; k < encoded.size(); ++k) {
-        const char16_t unit = encoded[k].unicode();
+    for (const QChar c : encoded) {
+        const char16_t unit = c.unicode();
         if (unit == kCatalogueEscape) {
             literal = true;
             continue;
         }
         if (literal) {
-            output += QChar(unit);
+            *out++ = unit;
             literal = false;
             continue;
         }
-        // The running digit always comes from the previous output character; the first
-        // character of the text has none.
-        const int running =
-            k == 0 || output.isEmpty() ? 0 : CatalogueRunningDigit(output.back().unicode());
+        // The running digit always comes from the previous output character of this text;
+        // the first character has none.
+        const int running = out == first ? 0 : CatalogueRunningDigit(out[-1]);
         const int sum = CatalogueCode(unit) + kCatalogueBaseShift + running;
-        if (sum > 32767)
-            return std::nullopt;
-        output += QChar(CatalogueUnit(sum));
-        literal = false;
+        if (sum > 32767) {
+            output.truncate(start);
+            return false;
+        }
+        *out++ = CatalogueUnit(sum);
     }
+    output.truncate(start + (out - first));
+    return true;
+}
+
+std::optional<QString> DecodeCatalogueText(QStringView encoded) {
+    QString output;
+    if (!AppendDecodedCatalogueText(encoded, output))
+        return std::nullopt;
     return output;
 }

@@ -28,3 +28,7 @@ constexpr int CatalogueRunningDigit(char16_t unit) {
 
 // No value when a shifted code would pass 32767, which no correctly encoded text produces.
 std::optional<QString> DecodeCatalogueText(QStringView encoded);
+
+// The same, appended to `output`; false, with `output` as it was, where the decoding fails.
+// For reading a whole catalogue into one text.
+bool AppendDecodedCatalogueText(QStringView encoded, QString& output);

@@ -58,5 +58,8 @@ CategoryLookup LookupCategoryPath(const QString& id, const QString& prefixText,
 }
 
 QString FormatCategoryPath(const QString& decodedPath) {
+    // Most levels hold neither: the text itself, without a copy (the search formats them all).
+    if (!decodedPath.contains(u'^') && !decodedPath.contains(u'\\'))
+        return decodedPath;
     return text::ReplaceAll(text::ReplaceAll(decodedPath, u"^", u"==>"), u"\\", u"、");
 }

@@ -21,8 +21,12 @@ SingleQueryResult RunSingleQuery(const AppContext& context, const QString& addre
     return RunSingleQueryOn(context, table, catalogue, address);
 }
 
+bool IsShownCategory(QStringView category) {
+    return !text::Contains(category, u"error") && !text::IsBlank(category);
+}
+
 QString CategoryLineText(const QString& category) {
-    if (text::Contains(category, u"error") || text::IsBlank(category))
+    if (!IsShownCategory(category))
         return QStringLiteral("没找到该商品类目");
     return category;
 }

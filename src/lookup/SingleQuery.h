@@ -25,6 +25,8 @@ SingleQueryResult RunSingleQuery(const AppContext& context, const QString& addre
 // What Label3 shows after "商品类目：": the not-found text for a blank category or one that
 // holds "error".
 QString CategoryLineText(const QString& category);
+// Whether Label3 shows `category` as it is (not blank, no "error").
+bool IsShownCategory(QStringView category);
 
 // The catalogue of one run: fetched when the first numeric identifier needs it, then kept.
 class QueryCatalogue {

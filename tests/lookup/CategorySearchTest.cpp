@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 struct Texts {
@@ -122,6 +124,37 @@ private Q_SLOTS:
         QCOMPARE(LookupCategoryPath(u"6"_qs, prefixText, categoryText).path, u"丙"_qs);
         QCOMPARE(LookupCategoryPath(u"8"_qs, prefixText, categoryText).path, u"戊"_qs);
         QVERIFY(!LookupCategoryPath(u"7"_qs, prefixText, categoryText).found);
+    }
+
+    // Identifiers and indexes are compared as the text they are: "05" is not "5", however
+    // many records there are and however short each one is.
+    void identifiersAsTextsOnShortRecords() {
+        using Kind = CatalogueEncoder::TextKind;
+        const QString prefixText = u"i1d" + Encoded(u"一^"_qs, Kind::Prefix) + u"i01d" +
+                                   Encoded(u"零一^"_qs, Kind::Prefix) + u"i";
+        const QString leaf = Encoded(u"甲"_qs, Kind::Leaf);
+        QString categoryText;
+        for (int k = 1; k <= 3000; ++k)
+            categoryText += QString::number(k) + u"*i1d" + leaf + u'#';
+        categoryText += u"05*i01d" + leaf + u"#5*i01d" + leaf + u"#005*i1d" + leaf + u'#';
+        const CategorySearchResult all = SearchCategories(prefixText, categoryText, {u"甲"_qs}, -1);
+        QCOMPARE(all.total, 3002);
+        QSet<QString> identifiers;
+        for (const CategoryMatch& match : all.matches)
+            identifiers << match.identifier;
+        QCOMPARE(identifiers.size(), 3002);
+        QVERIFY(identifiers.contains(u"05"_qs) && identifiers.contains(u"005"_qs));
+        const auto lines = [&](const QString& text) {
+            return Lines(SearchCategories(prefixText, categoryText, {text}, -1));
+        };
+        QCOMPARE(lines(u"零一"_qs), QStringList{u"05\t零一==>甲"_qs});
+        for (const QString& id : {u"5"_qs, u"05"_qs, u"005"_qs}) {
+            QVERIFY(all.matches.end() !=
+                    std::find_if(all.matches.begin(), all.matches.end(), [&](const auto& m) {
+                        return m.identifier == id &&
+                               m.path == LookupCategoryPath(id, prefixText, categoryText).path;
+                    }));
+        }
     }
 
     // On a catalogue of real size and shape, every match reads as the lookup gives it, and
