@@ -235,6 +235,59 @@ bool IdentifierBefore(QStringView a, QStringView b) {
     return a < b;
 }
 
+struct Matched {
+    std::u16string_view path; // compared as UTF-16 units, as QString compares
+    qsizetype k;              // the record's place among the identifiers
+};
+
+// The path's unit at `depth`, or -1 past its end (a shorter path comes first).
+int UnitAt(const Matched& m, size_t depth) {
+    return depth < m.path.size() ? int(m.path[depth]) : -1;
+}
+
+// Three-way radix quicksort (Bentley and Sedgewick) of paths that agree up to `depth`: paths
+// share long beginnings ("服装==>女装==>…"), which a comparison sort reads again on every
+// comparison. Equal paths go in `sameBefore` order.
+template <typename SameBefore>
+void SortByPath(Matched* first, Matched* last, size_t depth, const SameBefore& sameBefore) {
+    while (last - first > 1) {
+        if (last - first < 12) {
+            // Few left: insertion sort on what follows the shared beginning.
+            for (Matched* i = first + 1; i < last; ++i) {
+                for (Matched* j = i; j > first; --j) {
+                    const int order = j->path.substr(depth).compare((j - 1)->path.substr(depth));
+                    if (order > 0 || (order == 0 && !sameBefore(*j, *(j - 1))))
+                        break;
+                    std::swap(*j, *(j - 1));
+                }
+            }
+            return;
+        }
+        std::swap(*first, first[(last - first) / 2]);
+        const int pivot = UnitAt(*first, depth);
+        Matched* lt = first; // [first, lt) below the pivot, [lt, gt) equal, [gt, last) above
+        Matched* gt = last;
+        for (Matched* i = first; i < gt;) {
+            const int unit = UnitAt(*i, depth);
+            if (unit < pivot)
+                std::swap(*lt++, *i++);
+            else if (unit > pivot)
+                std::swap(*i, *--gt);
+            else
+                ++i;
+        }
+        SortByPath(first, lt, depth, sameBefore);
+        SortByPath(gt, last, depth, sameBefore);
+        if (pivot < 0) {
+            std::sort(lt, gt, sameBefore); // the same path throughout
+            return;
+        }
+        first = lt;
+        last = gt;
+        ++depth;
+    }
+}
+
 } // namespace
 
 QString FoldLatinCase(QStringView text) {
@@ -327,10 +380,6 @@ CategorySearchResult SearchCategories(const QString& prefixText, const QString& 
         const qsizetype begin = k == 0 ? 0 : ends.at(k - 1) + 1;
         return QStringView(paths).sliced(begin, ends.at(k) - begin);
     };
-    struct Matched {
-        std::u16string_view path; // compared as UTF-16 units, as QString compares, but inline
-        qsizetype k;
-    };
     std::vector<Matched> matched;
     for (qsizetype k = 0; k < identifiers.size(); ++k) {
         if (held[size_t(k)] != needles.size())
@@ -339,19 +388,20 @@ CategorySearchResult SearchCategories(const QString& prefixText, const QString& 
         if (IsShownCategory(path))
             matched.push_back({{path.utf16(), size_t(path.size())}, k});
     }
+    const auto sameBefore = [&](const Matched& a, const Matched& b) {
+        return IdentifierBefore(identifiers.at(a.k), identifiers.at(b.k));
+    };
     const auto before = [&](const Matched& a, const Matched& b) {
         const int order = a.path.compare(b.path);
-        if (order != 0)
-            return order < 0;
-        return IdentifierBefore(identifiers.at(a.k), identifiers.at(b.k));
+        return order != 0 ? order < 0 : sameBefore(a, b);
     };
     result.total = qsizetype(matched.size());
     const qsizetype shown = limit >= 0 ? std::min(limit, result.total) : result.total;
-    // A heap for the first few; a whole sort costs less once many are kept.
+    // A heap for the first few; for many, a sort that reads the paths' shared beginnings once.
     if (shown * 8 < result.total)
         std::partial_sort(matched.begin(), matched.begin() + shown, matched.end(), before);
     else
-        std::sort(matched.begin(), matched.end(), before);
+        SortByPath(matched.data(), matched.data() + matched.size(), 0, sameBefore);
     result.matches.reserve(shown);
     for (qsizetype n = 0; n < shown; ++n) {
         const Matched& m = matched[size_t(n)];

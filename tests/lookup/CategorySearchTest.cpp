@@ -183,6 +183,15 @@ private Q_SLOTS:
                 }
             }
             QCOMPARE(result.total, expected);
+            // All of them, in order: by path, then by identifier as a number.
+            const auto before = [](const CategoryMatch& a, const CategoryMatch& b) {
+                if (a.path != b.path)
+                    return a.path < b.path;
+                if (a.identifier.size() != b.identifier.size())
+                    return a.identifier.size() < b.identifier.size();
+                return a.identifier < b.identifier;
+            };
+            QVERIFY(std::is_sorted(result.matches.cbegin(), result.matches.cend(), before));
         }
     }
 
