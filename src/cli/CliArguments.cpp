@@ -171,7 +171,7 @@ QString CliOverviewHelp() {
             u"  -v, --version  Shows the program version.\n"
             u"  --verbose      Also prints what Qt and the web engine report.\n"
             u"\nExit codes: 0 success, 1 not found / not accepted / not written, 2 usage or\n"
-            u"input error, 128 + N interrupted by signal N. '" +
+            u"input error, 128 + N interrupted by signal N.\n'" +
             kProgram + u" COMMAND --help' lists each command's.\n";
     return text;
 }
