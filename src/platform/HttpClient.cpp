@@ -3,25 +3,23 @@
 #include "platform/ClientCookieFile.h"
 #include "platform/SharedCookieJar.h"
 
-#include <QNetworkProxyFactory>
 #include <QNetworkRequest>
-
-namespace {
-class SystemProxyFactory : public QNetworkProxyFactory {
-public:
-    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override {
-        return QNetworkProxyFactory::systemProxyForQuery(query);
-    }
-};
-} // namespace
 
 HttpClient::HttpClient(QString userAgent, Proxy proxy, QObject* parent)
     : QObject(parent)
     , m_userAgent(std::move(userAgent)) {
     if (proxy == Proxy::System)
-        m_manager.setProxyFactory(new SystemProxyFactory); // the manager owns it
+        m_manager.setProxyFactory(new SystemProxyFactory(Timing().proxyAnswer)); // owned by it
     else
         m_manager.setProxy(QNetworkProxy::NoProxy);
+    m_manager.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+}
+
+HttpClient::HttpClient(QString userAgent, SystemProxyFactory::Lookup lookup,
+                       std::chrono::milliseconds wait, QObject* parent)
+    : QObject(parent)
+    , m_userAgent(std::move(userAgent)) {
+    m_manager.setProxyFactory(new SystemProxyFactory(wait, std::move(lookup)));
     m_manager.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }
 

@@ -1,6 +1,7 @@
 // The application's one HTTP client: one connection pool, one cookie jar, one user agent.
 #pragma once
 
+#include "platform/SystemProxyFactory.h"
 #include "platform/Timing.h"
 
 #include <QNetworkAccessManager>
@@ -22,6 +23,10 @@ public:
     enum class Proxy { System, None };
 
     HttpClient(QString userAgent, Proxy proxy, QObject* parent = nullptr);
+    // The system's proxy as `lookup` gives it, each address's first request waiting at most
+    // `wait` for the answer (Proxy::System with the system's own lookup and the usual wait).
+    HttpClient(QString userAgent, SystemProxyFactory::Lookup lookup, std::chrono::milliseconds wait,
+               QObject* parent = nullptr);
     ~HttpClient() override;
 
     // A GET as a browser would send it: redirects followed, cookies from the shared jar. A

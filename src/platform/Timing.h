@@ -15,6 +15,10 @@ struct Timing {
     std::chrono::milliseconds capture{std::chrono::seconds(10)};
     // The same capture when the main window closes: a part of the two seconds a quit may take.
     std::chrono::milliseconds quitCapture{std::chrono::seconds(1)};
+    // How long an address's first request waits for the system's proxy answer before it goes
+    // direct: enough for proxy settings or a script on the local network, short beside the
+    // seconds an automatic detection that finds nothing can take.
+    std::chrono::milliseconds proxyAnswer{300};
     // Far above any real page or service file; an endless answer stops here, not at the
     // system's memory.
     qint64 maxAnswerBytes = qint64(64) * 1024 * 1024;

@@ -1,4 +1,5 @@
 #include "app/Form1.h"
+#include "support/GatedProxyLookup.h"
 #include "support/TestHttpServer.h"
 #include "support/TestRig.h"
 
@@ -469,6 +470,39 @@ private Q_SLOTS:
         QVERIFY(!form.findChild<QWidget*>(u"Frame5"_qs)->isVisible());
         for (const char16_t* name : {u"Command7", u"Command2", u"Command8"})
             QVERIFY(form.findChild<QWidget*>(QString::fromUtf16(name))->isEnabled());
+    }
+
+    void windowShowsWhileTheProxyLookupHangs() {
+        TestHttpServer service;
+        QVERIFY(service.Listen());
+        service.Route("/soft/qomra/get_lm2.asp",
+                      TestResponse::Ok("qomra#0#http://help.test/#14#http://signin.test/#17#"));
+        service.Route("/soft/qomra/s_ver.txt", TestResponse::Ok("0.1"));
+        m_rig->settings.serviceHostA = service.BaseUrl();
+        GatedProxyLookup lookup;
+        HttpClient http(m_rig->settings.userAgent, lookup.Lookup(), std::chrono::milliseconds(200));
+        Platform platform{m_rig->settings,
+                          m_rig->timing,
+                          http,
+                          m_rig->shutdown,
+                          m_rig->prompts,
+                          m_rig->links,
+                          m_rig->files,
+                          m_rig->documents.path(),
+                          m_rig->documents.filePath(QStringLiteral("web"))};
+        Form1 form(platform);
+        // As the program starts: the start-up exchange, then the window.
+        form.RunStartupSequence();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(lookup.Answered(), 0);
+        QCOMPARE(lookup.Queries().size(), 1);
+        // The exchange went direct, and completely.
+        QCOMPARE(service.RequestsFor("/soft/qomra/get_lm2.asp").size(), 1);
+        QCOMPARE(service.RequestsFor("/soft/qomra/s_ver.txt").size(), 1);
+        QCOMPARE(form.Session().TutorialUrl, u"http://help.test/"_qs);
+        QCOMPARE(form.Session().BrowserUrl, u"http://signin.test/"_qs);
+        QVERIFY(m_rig->prompts.shown.isEmpty());
     }
 
     void versionPromptComesBeforeTheWindow() {
