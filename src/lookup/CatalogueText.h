@@ -26,7 +26,33 @@ constexpr int CatalogueRunningDigit(char16_t unit) {
     return (code < 0 ? -code : code) % 10;
 }
 
-// No value when a shifted code would pass 32767, which no correctly encoded text produces.
+// Decodes `encoded`, handing each decoded unit to `emit` in turn; false where a shifted code
+// would pass 32767, which no correctly encoded text produces (what was handed on is then no
+// text).
+template <typename Emit> bool DecodeCatalogueUnits(QStringView encoded, Emit&& emit) {
+    int running = 0; // from the previous decoded unit of this text; the first has none
+    bool literal = false;
+    for (const QChar c : encoded) {
+        char16_t unit = c.unicode();
+        if (unit == kCatalogueEscape) {
+            literal = true;
+            continue;
+        }
+        if (literal) {
+            literal = false;
+        } else {
+            const int sum = CatalogueCode(unit) + kCatalogueBaseShift + running;
+            if (sum > 32767)
+                return false;
+            unit = CatalogueUnit(sum);
+        }
+        emit(unit);
+        running = CatalogueRunningDigit(unit);
+    }
+    return true;
+}
+
+// No value where the decoding fails.
 std::optional<QString> DecodeCatalogueText(QStringView encoded);
 
 // The same, appended to `output`; false, with `output` as it was, where the decoding fails.

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <bit>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -61,9 +62,10 @@ std::optional<quint64> NumericKey(QStringView identifier) {
         return std::nullopt;
     quint64 value = 0;
     for (const QChar c : identifier) {
-        if (!text::IsAsciiDigit(c))
+        const unsigned digit = unsigned(c.unicode()) - u'0';
+        if (digit > 9)
             return std::nullopt;
-        value = value * 10 + (c.unicode() - u'0');
+        value = value * 10 + digit;
     }
     return value * 16 + quint64(identifier.size());
 }
@@ -126,35 +128,82 @@ private:
     qsizetype m_size = 0;
 };
 
-// Whether an identifier has come before: the lookup takes the first record of each.
+bool IdentifierBefore(QStringView a, QStringView b) {
+    // Digits compare as numbers when they are of different lengths.
+    if (a.size() != b.size())
+        return a.size() < b.size();
+    // Compared here rather than through Qt's general comparison: every record comes by here.
+    return std::u16string_view(reinterpret_cast<const char16_t*>(a.utf16()), size_t(a.size())) <
+           std::u16string_view(reinterpret_cast<const char16_t*>(b.utf16()), size_t(b.size()));
+}
+
+// Whether an identifier has come before: the lookup takes the first record of each. The
+// publisher writes identifiers in rising order, where none can repeat, so a table is built
+// only once the order breaks.
 class SeenIdentifiers {
 public:
-    explicit SeenIdentifiers(qsizetype expected)
-        : m_numbers(expected) {}
+    // `kept` holds every identifier added so far, in order.
+    SeenIdentifiers(const QList<QStringView>& kept, qsizetype expected)
+        : m_kept(kept)
+        , m_expected(expected) {}
     // True the first time.
     bool Add(QStringView identifier) {
-        if (const auto key = NumericKey(identifier))
-            return m_numbers.Insert(*key).second;
-        const qsizetype before = m_others.size();
-        m_others.insert(identifier);
-        return m_others.size() > before;
+        if (!m_table) {
+            if (m_kept.isEmpty() || IdentifierBefore(m_kept.constLast(), identifier))
+                return true;
+            m_table.emplace(m_expected);
+            for (const QStringView earlier : m_kept)
+                m_table->Add(earlier);
+        }
+        return m_table->Add(identifier);
     }
 
 private:
-    NumberTable<char> m_numbers;
-    QSet<QStringView> m_others;
+    class Table {
+    public:
+        explicit Table(qsizetype expected)
+            : m_numbers(expected) {}
+        bool Add(QStringView identifier) {
+            if (const auto key = NumericKey(identifier))
+                return m_numbers.Insert(*key).second;
+            const qsizetype before = m_others.size();
+            m_others.insert(identifier);
+            return m_others.size() > before;
+        }
+
+    private:
+        NumberTable<char> m_numbers;
+        QSet<QStringView> m_others;
+    };
+    const QList<QStringView>& m_kept;
+    qsizetype m_expected;
+    std::optional<Table> m_table;
 };
 
-// The prefix entries by index, all decoded in one pass and formatted in one call. Only the
-// first entry of an index counts, and only when an "i" follows it, as LookupPrefix reads them.
+// Appends the decoded text as FormatCategoryPath writes it ("^" as "==>", "\\" as "、"), in
+// one pass; nothing where the decoding fails (an empty part, as in the lookup).
+void AppendDecodedFormatted(std::u16string& out, QStringView encoded) {
+    const size_t start = out.size();
+    const bool decoded = DecodeCatalogueUnits(encoded, [&out](char16_t unit) {
+        if (unit == u'^')
+            out += u"==>";
+        else if (unit == u'\\')
+            out += u'、';
+        else
+            out += unit;
+    });
+    if (!decoded)
+        out.resize(start);
+}
+
+// The prefix entries by index, all decoded and formatted in one pass. Only the first entry of
+// an index counts, and only when an "i" follows it, as LookupPrefix reads them.
 class PrefixIndex {
 public:
     explicit PrefixIndex(const QString& prefixText)
         : m_prefixText(prefixText)
         , m_numbered(prefixText.size() / 16) {
-        QString decoded;
-        decoded.reserve(prefixText.size());
-        qsizetype carets = 0; // each "^" becomes three characters once formatted
+        m_formatted.reserve(size_t(prefixText.size()) * 2);
         const QStringView all(prefixText);
         qsizetype open = FindUnit(all, u'i');
         while (open >= 0) {
@@ -164,15 +213,12 @@ public:
             const qsizetype d = FindUnit(entry, u'd');
             Span* const span = d >= 0 ? Add(entry.first(d)) : nullptr;
             if (span && next >= 0) {
-                const qsizetype start = decoded.size();
-                span->begin = start + 2 * carets;
-                AppendDecodedCatalogueText(entry.sliced(d + 1), decoded);
-                carets += QStringView(decoded).sliced(start).count(u'^');
-                span->end = decoded.size() + 2 * carets;
+                span->begin = qsizetype(m_formatted.size());
+                AppendDecodedFormatted(m_formatted, entry.sliced(d + 1));
+                span->end = qsizetype(m_formatted.size());
             }
             open = next;
         }
-        m_formatted = FormatCategoryPath(decoded);
     }
 
     // The decoded prefix text as LookupPrefix gives it, formatted.
@@ -193,7 +239,7 @@ public:
         }
         if (!span)
             return {};
-        return QStringView(m_formatted).sliced(span->begin, span->end - span->begin);
+        return QStringView(m_formatted.data() + span->begin, span->end - span->begin);
     }
 
 private:
@@ -213,27 +259,11 @@ private:
     }
 
     const QString& m_prefixText;
-    QString m_formatted;
+    std::u16string m_formatted; // complete before the first Find
     NumberTable<Span> m_numbered;
     QHash<QStringView, Span> m_spans;
     QHash<QStringView, QString> m_odd;
 };
-
-// The prefix index of a record as ExtractBetween(record, "i", "d") cuts it.
-QStringView RecordIndex(QStringView record) {
-    const qsizetype i = FindUnit(record, u'i');
-    const qsizetype d = FindUnit(record, u'd');
-    if (i < 0 || d < 0 || d - i - 1 <= 0)
-        return {};
-    return record.sliced(i + 1, d - i - 1);
-}
-
-bool IdentifierBefore(QStringView a, QStringView b) {
-    // Digits compare as numbers when they are of different lengths.
-    if (a.size() != b.size())
-        return a.size() < b.size();
-    return a < b;
-}
 
 struct Matched {
     std::u16string_view path; // compared as UTF-16 units, as QString compares
@@ -316,45 +346,53 @@ CategorySearchResult SearchCategories(const QString& prefixText, const QString& 
     // Every identifier's decoded path, in record order, each closed by a NUL: one text that
     // each search text is looked for in once.
     PrefixIndex prefixes(prefixText);
-    SeenIdentifiers seen(categoryText.size() / 16);
     QList<QStringView> identifiers;
+    SeenIdentifiers seen(identifiers, categoryText.size() / 16);
     QList<qsizetype> ends; // where each path's NUL stands
     identifiers.reserve(categoryText.size() / 16);
     ends.reserve(categoryText.size() / 16);
-    QString paths;
-    paths.reserve(categoryText.size() * 2);
-    const QStringView all(categoryText);
-    qsizetype start = 0;
-    while (start < all.size()) {
-        const qsizetype hash = all.indexOf(u'#', start);
-        if (hash < 0)
+    std::u16string paths;
+    paths.reserve(size_t(categoryText.size()) * 2);
+    // One pass over each record finds its "#" and the parts the lookup cuts: the identifier
+    // before the first "*", after it the prefix index between the first "i" and the first "d",
+    // and the leaf after that "d".
+    const char16_t* p = reinterpret_cast<const char16_t*>(categoryText.utf16());
+    const char16_t* const textEnd = p + categoryText.size();
+    while (p < textEnd) {
+        const char16_t* const recordStart = p;
+        const char16_t* star = nullptr;
+        const char16_t* i = nullptr;
+        const char16_t* d = nullptr;
+        for (; p < textEnd && *p != u'#'; ++p) {
+            if (!star) {
+                if (*p == u'*')
+                    star = p;
+            } else if (*p == u'i') {
+                i = i ? i : p;
+            } else if (*p == u'd') {
+                d = d ? d : p;
+            }
+        }
+        if (p == textEnd)
             break; // the last record lacks its "#": the lookup does not find it either
-        const QStringView record = all.sliced(start, hash - start);
-        start = hash + 1;
-        const qsizetype star = FindUnit(record, u'*');
-        if (star <= 0)
+        const char16_t* const recordEnd = p++;
+        if (!star || star == recordStart)
             continue;
-        const QStringView identifier = record.first(star);
+        const QStringView identifier(recordStart, star);
         if (!seen.Add(identifier))
             continue; // the lookup takes the first record of an identifier
-        const QStringView body = record.sliced(star + 1);
-        const qsizetype d = FindUnit(body, u'd');
-        paths += prefixes.Find(RecordIndex(body));
-        // A leaf whose decoding fails counts as empty, as in the lookup.
-        const qsizetype leafStart = paths.size();
-        AppendDecodedCatalogueText(d < 0 ? body : body.sliced(d + 1), paths);
-        const QStringView leaf = QStringView(paths).sliced(leafStart);
-        if (HasUnit(leaf, u'^') || HasUnit(leaf, u'\\')) {
-            const QString formatted = FormatCategoryPath(leaf.toString());
-            paths.truncate(leafStart);
-            paths += formatted;
-        }
-        ends.append(paths.size());
-        paths += QChar(u'\0'); // no search text holds one, so no match runs across paths
+        const bool indexed = i && d && d - i > 1;
+        const QStringView prefix = prefixes.Find(indexed ? QStringView(i + 1, d) : QStringView());
+        paths.append(reinterpret_cast<const char16_t*>(prefix.utf16()), size_t(prefix.size()));
+        AppendDecodedFormatted(paths, QStringView(d ? d + 1 : star + 1, recordEnd));
+        ends.append(qsizetype(paths.size()));
+        paths += u'\0'; // no search text holds one, so no match runs across paths
         identifiers.append(identifier);
     }
+    const QStringView pathText(paths.data(), qsizetype(paths.size()));
     // Folding keeps every other character, so texts without Latin letters match as they stand.
-    const QString compared = latin ? FoldLatinCase(paths) : paths;
+    const QString folded = latin ? FoldLatinCase(pathText) : QString();
+    const QStringView compared = latin ? QStringView(folded) : pathText;
 
     // How many of the texts each path holds: one hit per path and text is enough.
     std::vector<int> held(size_t(identifiers.size()), 0);
@@ -362,7 +400,7 @@ CategorySearchResult SearchCategories(const QString& prefixText, const QString& 
         qsizetype record = 0;
         qsizetype from = 0;
         while (record < ends.size()) {
-            const qsizetype found = text::Pos(QStringView(compared).sliced(from), needle);
+            const qsizetype found = text::Pos(compared.sliced(from), needle);
             if (found == 0)
                 break;
             const qsizetype at = from + found - 1;
@@ -378,7 +416,7 @@ CategorySearchResult SearchCategories(const QString& prefixText, const QString& 
     // path with "error" is no category to the query either), first by path.
     const auto pathOf = [&](qsizetype k) {
         const qsizetype begin = k == 0 ? 0 : ends.at(k - 1) + 1;
-        return QStringView(paths).sliced(begin, ends.at(k) - begin);
+        return pathText.sliced(begin, ends.at(k) - begin);
     };
     std::vector<Matched> matched;
     for (qsizetype k = 0; k < identifiers.size(); ++k) {
