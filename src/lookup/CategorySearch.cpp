@@ -2,7 +2,6 @@
 
 #include "lookup/CatalogueText.h"
 #include "lookup/CategoryLookup.h"
-#include "lookup/SingleQuery.h"
 #include "platform/Text.h"
 
 #include <QHash>
@@ -394,36 +393,43 @@ CategorySearchResult SearchCategories(const QString& prefixText, const QString& 
     const QString folded = latin ? FoldLatinCase(pathText) : QString();
     const QStringView compared = latin ? QStringView(folded) : pathText;
 
-    // How many of the texts each path holds: one hit per path and text is enough.
-    std::vector<int> held(size_t(identifiers.size()), 0);
-    for (const QString& needle : needles) {
+    // Each path that holds `needle`, once: one search over the whole text, whose NULs keep a
+    // hit inside one path.
+    const auto eachPathHolding = [&](QStringView within, QStringView needle, const auto& take) {
         qsizetype record = 0;
         qsizetype from = 0;
         while (record < ends.size()) {
-            const qsizetype found = text::Pos(compared.sliced(from), needle);
+            const qsizetype found = text::Pos(within.sliced(from), needle);
             if (found == 0)
                 break;
             const qsizetype at = from + found - 1;
             while (ends.at(record) < at)
                 ++record;
-            ++held[size_t(record)];
+            take(record);
             from = ends.at(record) + 1;
             ++record;
         }
-    }
+    };
+    // How many of the texts each path holds.
+    std::vector<int> held(size_t(identifiers.size()), 0);
+    for (const QString& needle : needles)
+        eachPathHolding(compared, needle, [&held](qsizetype k) { ++held[size_t(k)]; });
+    // The category line shows no path that holds "error" or is blank (IsShownCategory); the
+    // "error" part is one search too, not one per path.
+    std::vector<bool> withError(size_t(identifiers.size()), false);
+    eachPathHolding(pathText, u"error", [&withError](qsizetype k) { withError[size_t(k)] = true; });
 
-    // The paths that hold every text and that the category line would show as they are (a
-    // path with "error" is no category to the query either), first by path.
+    // The paths that hold every text and that the category line would show, first by path.
     const auto pathOf = [&](qsizetype k) {
         const qsizetype begin = k == 0 ? 0 : ends.at(k - 1) + 1;
         return pathText.sliced(begin, ends.at(k) - begin);
     };
     std::vector<Matched> matched;
     for (qsizetype k = 0; k < identifiers.size(); ++k) {
-        if (held[size_t(k)] != needles.size())
+        if (held[size_t(k)] != needles.size() || withError[size_t(k)])
             continue;
         const QStringView path = pathOf(k);
-        if (IsShownCategory(path))
+        if (!text::IsBlank(path))
             matched.push_back({{path.utf16(), size_t(path.size())}, k});
     }
     const auto sameBefore = [&](const Matched& a, const Matched& b) {

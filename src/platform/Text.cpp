@@ -92,7 +92,8 @@ QString Trim(QStringView t) {
 }
 
 bool IsBlank(QStringView t) {
-    return Trim(t).isEmpty();
+    // What Trim leaves, without making the copy.
+    return std::all_of(t.cbegin(), t.cend(), [](QChar c) { return c == u' '; });
 }
 
 QString ReplaceAll(QStringView t, QStringView from, QStringView to) {

@@ -31,6 +31,8 @@ const QList<CategoryRow> kRows = {
     {5, u"123"_qs, u"Outdoor^Camping^TENT poles"_qs},
     {6, u"88"_qs, u"Café^Crème soufflé"_qs},
     {7, u"777"_qs, u"测试^error类目"_qs},
+    {8, u"778"_qs, u"测试^Error类目"_qs}, // the category line looks for "error" as it stands
+    {9, u"779"_qs, u"测试err^or类目"_qs}, // "error" across levels reads "err==>or"
 };
 
 QStringList Lines(const CategorySearchResult& result) {
@@ -73,7 +75,8 @@ private Q_SLOTS:
         QTest::newRow("a stored backslash reads as 、")
             << QStringList{u"手机、配件"_qs} << QStringList{u"50012\t数码==>手机、配件==>贴膜"_qs};
         QTest::newRow("a path the category line would not show")
-            << QStringList{u"测试"_qs} << QStringList{};
+            << QStringList{u"测试"_qs}
+            << QStringList{u"778\t测试==>Error类目"_qs, u"779\t测试err==>or类目"_qs};
         QTest::newRow("not as a backslash") << QStringList{u"\\"_qs} << QStringList{};
         QTest::newRow("not as the stored ^") << QStringList{u"^"_qs} << QStringList{};
         QTest::newRow("no path holds both") << QStringList{u"女装"_qs, u"数码"_qs} << QStringList{};
@@ -95,7 +98,9 @@ private Q_SLOTS:
         const Texts t = Publish(kRows);
         const CategorySearchResult result =
             SearchCategories(t.prefixText, t.categoryText, {u"E"_qs}, 2);
-        QCOMPARE(result.total, 3); // Crème, Tent, TENT poles; not the path with "error"
+        // Crème, Tent, TENT poles and the two paths with "Error" and "err==>or"; not the one with
+        // "error"
+        QCOMPARE(result.total, 5);
         QCOMPARE(Lines(result), (QStringList{u"88\tCafé==>Crème soufflé"_qs,
                                              u"123\tOutdoor==>Camping==>TENT poles"_qs}));
         QCOMPARE(SearchCategories(t.prefixText, t.categoryText, {u"e"_qs}, 0).matches.size(), 0);
