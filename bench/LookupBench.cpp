@@ -133,19 +133,12 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     const auto median = [&](const char* name) { return reporter.Median(name); };
-    const char* lookups[] = {"BM_LookupPageIdentifiers", "BM_LookupFirst", "BM_LookupLast",
-                             "BM_LookupMissing", "BM_LookupInsideLongerIdentifier"};
-    double worst = 0;
-    QString worstName;
-    bool complete = !reporter.Failed();
-    for (const char* name : lookups) {
-        const double seconds = median(name);
-        complete = complete && seconds >= 0;
-        if (seconds > worst) {
-            worst = seconds;
-            worstName = QString::fromLatin1(name).mid(9);
-        }
-    }
+    const MedianReporter::Slowest slowest =
+        reporter.Worst({"BM_LookupPageIdentifiers", "BM_LookupFirst", "BM_LookupLast",
+                        "BM_LookupMissing", "BM_LookupInsideLongerIdentifier"});
+    const double worst = slowest.seconds;
+    const bool complete = slowest.complete;
+    const QString worstName = QString::fromStdString(slowest.name).mid(9); // after BM_Lookup
     const double scan = median("BM_ScanCategoryText");
     const Catalogue& c = Texts();
     PrintResult({u"LookupCategoryPath, 20 000 categories (worst case)"_qs, Milliseconds(worst),

@@ -27,6 +27,26 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
 
+    struct Slowest {
+        double seconds = 0;
+        std::string name;
+        bool complete = false; // no benchmark failed and every one named ran
+    };
+    // The slowest median of the named benchmarks.
+    Slowest Worst(const std::vector<std::string>& names) const {
+        Slowest slowest;
+        slowest.complete = !m_failed;
+        for (const std::string& name : names) {
+            const double seconds = Median(name);
+            slowest.complete = slowest.complete && seconds >= 0;
+            if (seconds > slowest.seconds) {
+                slowest.seconds = seconds;
+                slowest.name = name;
+            }
+        }
+        return slowest;
+    }
+
     bool Failed() const { return m_failed; }
     // The median wall time of a benchmark in seconds, or -1 when it did not run.
     double Median(const std::string& name) const {

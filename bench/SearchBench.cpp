@@ -98,19 +98,12 @@ int main(int argc, char** argv) {
     const auto median = [&](const char* name) { return reporter.Median(name); };
     // The target holds for what the command prints by default (the first 50 by path); --all
     // over every category is reported beside it.
-    const char* searches[] = {"BM_SearchOneText", "BM_SearchTwoTexts", "BM_SearchLatinText",
-                              "BM_SearchNoMatch", "BM_SearchEveryPath"};
-    double worst = 0;
-    QString worstName;
-    bool complete = !reporter.Failed();
-    for (const char* name : searches) {
-        const double seconds = median(name);
-        complete = complete && seconds >= 0;
-        if (seconds > worst) {
-            worst = seconds;
-            worstName = QString::fromLatin1(name).mid(9);
-        }
-    }
+    const MedianReporter::Slowest slowest =
+        reporter.Worst({"BM_SearchOneText", "BM_SearchTwoTexts", "BM_SearchLatinText",
+                        "BM_SearchNoMatch", "BM_SearchEveryPath"});
+    const double worst = slowest.seconds;
+    const bool complete = slowest.complete;
+    const QString worstName = QString::fromStdString(slowest.name).mid(9); // after BM_Search
     const double scan = median("BM_ScanCategoryText");
     const Catalogue& c = Texts();
     PrintResult(
