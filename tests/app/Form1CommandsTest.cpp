@@ -37,6 +37,15 @@ class Form1CommandsTest : public QObject {
         return m_market->BaseUrl() + u"/market-a.vorlena.test/offer/" + id + u".html";
     }
     void Type(const char16_t* box, const QString& text) { Control<QLineEdit>(box)->setText(text); }
+    // A URL list of `text` in `dir`: its path, or none when it could not be written.
+    static QString WriteList(const QTemporaryDir& dir, const QString& name, const QString& text) {
+        const QString path = dir.filePath(name);
+        const QByteArray bytes = text.toUtf8();
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return {};
+        return path;
+    }
     void VerifyIdle() {
         QVERIFY(Control(u"Command7")->isEnabled());
         QVERIFY(Control(u"Command2")->isEnabled());
@@ -141,11 +150,8 @@ private Q_SLOTS:
 
     void batchWithAnUpperCaseExtensionEndsSilently() {
         QTemporaryDir dir;
-        const QString path = dir.filePath(u"list.TXT"_qs);
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(Offer(u"123"_qs).toUtf8());
-        file.close();
+        const QString path = WriteList(dir, u"list.TXT"_qs, Offer(u"123"_qs));
+        QVERIFY(!path.isEmpty());
         m_rig->files.next = {path};
         bool everBusy = false;
         QTimer probe;
@@ -161,11 +167,9 @@ private Q_SLOTS:
 
     void batchWritesAWorkbookAndShowsProgress() {
         QTemporaryDir dir;
-        const QString path = dir.filePath(u"list.txt"_qs);
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write((Offer(u"123"_qs) + u"\r\n" + Offer(u"123"_qs)).toUtf8());
-        file.close();
+        const QString path =
+            WriteList(dir, u"list.txt"_qs, Offer(u"123"_qs) + u"\r\n" + Offer(u"123"_qs));
+        QVERIFY(!path.isEmpty());
         m_rig->files.next = {path};
         QStringList progress;
         QTimer probe;
@@ -194,11 +198,8 @@ private Q_SLOTS:
     // temporary folder and opens it from there, as quietly as from the documents folder.
     void batchFallsBackToTheTemporaryFolder() {
         QTemporaryDir dir;
-        const QString path = dir.filePath(u"list.txt"_qs);
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(Offer(u"123"_qs).toUtf8());
-        file.close();
+        const QString path = WriteList(dir, u"list.txt"_qs, Offer(u"123"_qs));
+        QVERIFY(!path.isEmpty());
         const QString documents = m_rig->documents.path();
         QVERIFY(QDir(documents).removeRecursively());
         QFile blocker(documents);
@@ -226,11 +227,8 @@ private Q_SLOTS:
     // says so, and nothing is opened.
     void batchSaysWhenNoWorkbookCouldBeWritten() {
         QTemporaryDir dir;
-        const QString path = dir.filePath(u"list.txt"_qs);
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(Offer(u"123"_qs).toUtf8());
-        file.close();
+        const QString path = WriteList(dir, u"list.txt"_qs, Offer(u"123"_qs));
+        QVERIFY(!path.isEmpty());
 #ifndef Q_OS_LINUX
         QSKIP("needs a folder that refuses new files even to root (/proc)");
 #endif

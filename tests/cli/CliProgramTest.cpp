@@ -104,6 +104,20 @@ class CliProgramTest : public QObject {
         return environment;
     }
 
+    // An offer's path on the first market domain, so that the URL list's filter takes it.
+    static QByteArray OfferPath() {
+        return "/" + QString::fromUtf16(build_settings::MarketDomainA).toUtf8() + "/offer/1.html";
+    }
+    // A URL list holding `address` in `folder`: its path, or none when it could not be written.
+    static QString WriteList(const QTemporaryDir& folder, const QString& address) {
+        const QString list = folder.filePath(QStringLiteral("list.txt"));
+        const QByteArray bytes = address.toUtf8() + "\r\n";
+        QFile file(list);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return {};
+        return list;
+    }
+
 private Q_SLOTS:
     void initTestCase() { QVERIFY(m_home.isValid()); }
 
@@ -267,18 +281,14 @@ private Q_SLOTS:
         QFETCH(QString, command);
         TestHttpServer page;
         QVERIFY(page.Listen());
-        const QByteArray path =
-            "/" + QString::fromUtf16(build_settings::MarketDomainA).toUtf8() + "/offer/1.html";
+        const QByteArray path = OfferPath();
         page.Route(path, TestResponse::Ok("<title>\xD6\xD0\xCE\xC4</title>"));
         const QString address = page.BaseUrl() + QString::fromUtf8(path);
         QTemporaryDir folder;
         QStringList arguments{command, address};
         if (command == u"batch") {
-            const QString list = folder.filePath(QStringLiteral("list.txt"));
-            QFile file(list);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(address.toUtf8() + "\r\n");
-            file.close();
+            const QString list = WriteList(folder, address);
+            QVERIFY(!list.isEmpty());
             arguments = {command, list, QStringLiteral("--output"),
                          folder.filePath(QStringLiteral("out.xlsx"))};
         }
@@ -314,19 +324,15 @@ private Q_SLOTS:
         // An offer page that never answers, on an address the URL list filter takes.
         TestHttpServer page;
         QVERIFY(page.Listen());
-        const QByteArray path =
-            "/" + QString::fromUtf16(build_settings::MarketDomainA).toUtf8() + "/offer/1.html";
+        const QByteArray path = OfferPath();
         page.Route(path, TestResponse::Stall());
         const QString address = page.BaseUrl() + QString::fromUtf8(path);
         QTemporaryDir folder;
         const QString output = folder.filePath(QStringLiteral("out.xlsx"));
         QStringList arguments{command, address};
         if (command == u"batch") {
-            const QString list = folder.filePath(QStringLiteral("list.txt"));
-            QFile file(list);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(address.toUtf8() + "\r\n");
-            file.close();
+            const QString list = WriteList(folder, address);
+            QVERIFY(!list.isEmpty());
             arguments = {command, list, QStringLiteral("--output"), output};
         }
 
