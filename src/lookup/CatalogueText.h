@@ -54,7 +54,3 @@ template <typename Emit> bool DecodeCatalogueUnits(QStringView encoded, Emit&& e
 
 // No value where the decoding fails.
 std::optional<QString> DecodeCatalogueText(QStringView encoded);
-
-// The same, appended to `output`; false, with `output` as it was, where the decoding fails.
-// For reading a whole catalogue into one text.
-bool AppendDecodedCatalogueText(QStringView encoded, QString& output);

@@ -58,7 +58,7 @@ CategoryLookup LookupCategoryPath(const QString& id, const QString& prefixText,
 }
 
 QString FormatCategoryPath(const QString& decodedPath) {
-    // Most levels hold neither: the text itself, without a copy (the search formats them all).
+    // Most paths hold neither: the text itself, without a copy.
     if (!decodedPath.contains(u'^') && !decodedPath.contains(u'\\'))
         return decodedPath;
     return text::ReplaceAll(text::ReplaceAll(decodedPath, u"^", u"==>"), u"\\", u"、");
