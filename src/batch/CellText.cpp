@@ -14,6 +14,8 @@ bool XmlCanHold(char32_t c) {
     return !IsNonCharacter(c);
 }
 
+} // namespace
+
 QString CutToCellLimit(QString text, qsizetype limit) {
     if (text.size() <= limit)
         return text;
@@ -24,8 +26,6 @@ QString CutToCellLimit(QString text, qsizetype limit) {
     text.truncate(length);
     return text;
 }
-
-} // namespace
 
 QString SpreadsheetCellText(const QString& text) {
     QString out;

@@ -6,6 +6,9 @@
 // Longest text a cell can hold; longer texts are cut to it.
 inline constexpr qsizetype kMaxCellLength = 32767;
 
+// `text` cut to `limit` characters without splitting a surrogate pair.
+QString CutToCellLimit(QString text, qsizetype limit = kMaxCellLength);
+
 // `text` with every character that an XML 1.0 document cannot hold (control characters other
 // than tab and line breaks, NUL included, lone surrogates, U+FFFE, U+FFFF and the other
 // non-characters) replaced by U+FFFD, cut to the cell limit without splitting a pair.

@@ -7,7 +7,8 @@
 namespace {
 
 QString CsvField(const QString& text) {
-    const QString guarded = GuardCsvFormula(text);
+    // The guard's quote counts towards the cell's limit, as every other character does.
+    const QString guarded = CutToCellLimit(GuardCsvFormula(text));
     const bool quote = guarded.contains(u'"') || guarded.contains(u',') ||
                        guarded.contains(u'\r') || guarded.contains(u'\n');
     if (!quote)

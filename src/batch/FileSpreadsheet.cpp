@@ -29,9 +29,10 @@ void FileSpreadsheet::Show() {
     if (!m_hasWorkbook || m_shown)
         return;
     m_shown = true;
-    QString path = WriteInto(m_folder);
+    QString path = WriteInto(m_folder, Access::AsTheFolderGives);
     if (path.isEmpty() && QDir(m_fallbackFolder) != QDir(m_folder)) {
-        path = WriteInto(m_fallbackFolder);
+        // Every local user may read the temporary folder: the rows there are the user's only.
+        path = WriteInto(m_fallbackFolder, Access::OwnerOnly);
         m_wroteToFallback = !path.isEmpty();
     }
     if (path.isEmpty())
@@ -40,8 +41,8 @@ void FileSpreadsheet::Show() {
     m_links.Open(QUrl::fromLocalFile(path));
 }
 
-QString FileSpreadsheet::WriteInto(const QString& folder) const {
-    const QString path = ReserveFileName(folder);
+QString FileSpreadsheet::WriteInto(const QString& folder, Access access) const {
+    const QString path = ReserveFileName(folder, access);
     if (path.isEmpty())
         return {};
     if (!WriteFile(path, m_cells)) {
@@ -51,7 +52,7 @@ QString FileSpreadsheet::WriteInto(const QString& folder) const {
     return path;
 }
 
-QString FileSpreadsheet::ReserveFileName(const QString& folderPath) const {
+QString FileSpreadsheet::ReserveFileName(const QString& folderPath, Access access) const {
     QDir folder(folderPath);
     if (!folder.mkpath(QStringLiteral(".")))
         return {};
@@ -61,7 +62,11 @@ QString FileSpreadsheet::ReserveFileName(const QString& folderPath) const {
         const QString suffix = counter == 1 ? QString() : u" (" + QString::number(counter) + u')';
         const QString path = folder.absoluteFilePath(stem + suffix + m_suffix);
         QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        const bool created = access == Access::OwnerOnly
+                                 ? file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                                             QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+                                 : file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+        if (created)
             return path;
         if (!file.exists())
             return {}; // the folder refuses new files: no name will do

@@ -38,8 +38,9 @@ protected:
     virtual bool WriteFile(const QString& path, const Cells& cells) const = 0;
 
 private:
-    QString WriteInto(const QString& folder) const;
-    QString ReserveFileName(const QString& folder) const;
+    enum class Access { AsTheFolderGives, OwnerOnly };
+    QString WriteInto(const QString& folder, Access access) const;
+    QString ReserveFileName(const QString& folder, Access access) const;
 
     QString m_folder;
     QString m_fallbackFolder;

@@ -5,6 +5,9 @@
 
 #include <QDir>
 
+#include <algorithm>
+#include <map>
+
 #include <xlsxwriter.h>
 
 namespace {
@@ -22,6 +25,44 @@ QByteArray WorkbookCellBytes(const QString& text) {
         escaped = EscapeWorkbookText(readable);
     }
     return escaped.toUtf8();
+}
+
+bool IsWide(char32_t c) {
+    // East Asian wide and full-width characters take about two digits' room.
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) ||
+           (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+           (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+}
+
+// The room the longest line of `text` takes, in widths of the default font's digit.
+double TextWidth(const QString& text) {
+    double widest = 0;
+    double line = 0;
+    for (const char32_t c : text.toUcs4()) {
+        if (c == u'\n') {
+            line = 0;
+            continue;
+        }
+        // A little more than two digits for a wide character: the fallback fonts that draw
+        // them are wider than the default font's em.
+        line += IsWide(c) ? 2.2 : 1.0;
+        widest = std::max(widest, line);
+    }
+    return widest;
+}
+
+// Each column as wide as its widest cell, so names and paths are not cut on screen.
+void SetColumnWidths(lxw_worksheet* sheet, const FileSpreadsheet::Cells& cells) {
+    constexpr double DefaultWidth = 8.43; // the format's own default
+    constexpr double MaxWidth = 255;      // the widest column the format allows
+    std::map<int, double> widths;
+    for (const auto& [cell, value] : cells)
+        widths[cell.second] = std::max(widths[cell.second], TextWidth(value));
+    for (const auto& [column, width] : widths) {
+        const double room = std::clamp(width + 1, DefaultWidth, MaxWidth);
+        worksheet_set_column(sheet, lxw_col_t(column - 1), lxw_col_t(column - 1), room, nullptr);
+    }
 }
 
 } // namespace
@@ -44,6 +85,7 @@ bool XlsxSpreadsheet::WriteFile(const QString& path, const Cells& cells) const {
     lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
     if (sheet) {
         worksheet_activate(sheet);
+        SetColumnWidths(sheet, cells);
         for (const auto& [cell, value] : cells) {
             // Always a string cell, so "=", "+", "-" and "@" at the start stay plain text.
             worksheet_write_string(sheet, lxw_row_t(cell.first - 1), lxw_col_t(cell.second - 1),

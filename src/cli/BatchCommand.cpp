@@ -2,7 +2,6 @@
 
 #include "batch/BatchRun.h"
 #include "batch/CsvSpreadsheet.h"
-#include "batch/ReplaceFile.h"
 #include "batch/UrlListImport.h"
 #include "batch/XlsxSpreadsheet.h"
 #include "cli/BatchProgressPrinter.h"
@@ -11,6 +10,7 @@
 #include "cli/EarlyRequests.h"
 #include "cli/ExitCodes.h"
 #include "cli/SilentLinkOpener.h"
+#include "platform/ReplaceFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +19,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -51,14 +52,30 @@ QString KeepBeside(const QString& written, const QString& target, const QString&
         const QString tag = counter == 1 ? label : label + u' ' + QString::number(counter);
         const QString path =
             info.absoluteDir().absoluteFilePath(stem + u" (" + tag + u')' + suffix);
-        if (QFileInfo::exists(path))
-            continue;
+        if (EntryExists(path))
+            continue; // a link that leads nowhere counts as taken: nothing goes through it
         if (MoveFileWithoutReplacing(written, path))
             return path;
-        if (!QFileInfo::exists(path))
+        if (!EntryExists(path))
             return {}; // the folder takes no file: no name will do
     }
     return {};
+}
+
+// Why the file at `target` (no link) must not be replaced, or none. Replacing means a rename
+// onto it: a second name of the file would keep the old rows, and a read-only file stays so.
+std::optional<QString> RefuseToReplace(const QString& target) {
+    const QFileInfo info(target);
+    if (!info.exists())
+        return std::nullopt;
+    if (!info.isFile())
+        return u"--output names something that is no plain file: " + Native(target);
+    if (!(info.permissions() & QFileDevice::WriteOwner))
+        return u"--output names a read-only file: " + Native(target);
+    if (const int links = HardLinkCount(target); links > 1)
+        return u"--output names a file with " + QString::number(links) + u" hard links: " +
+               Native(target) + u"; replacing it would part them.";
+    return std::nullopt;
 }
 
 // Says on standard error what the service and the pages did not give, which the window's
@@ -89,7 +106,8 @@ int RunBatchCommand(const CliInvocation& run, CliPlatform& platform) {
     // step, so a failed run never leaves half a file where the old one was.
     std::unique_ptr<QTemporaryDir> scratch;
     QString folder = platform.documentsFolder;
-    QString target;
+    QString named;  // the file the user named
+    QString target; // the file that is replaced: `named` with its links followed
     const bool csv = !run.outputPath.isEmpty() && IsCsvPath(run.outputPath);
     if (!run.outputPath.isEmpty()) {
         const QFileInfo output(run.outputPath);
@@ -100,13 +118,20 @@ int RunBatchCommand(const CliInvocation& run, CliPlatform& platform) {
         if (IsSameExistingFile(run.urlListFile, run.outputPath))
             return Refuse(console, kProgramName + u": --output names the URL list " +
                                        run.urlListFile + u", which is never replaced.");
-        target = output.absoluteFilePath();
-        if (!QDir().mkpath(output.absolutePath()))
-            return Fail(console, u"cannot create the folder " + output.absolutePath());
-        scratch =
-            std::make_unique<QTemporaryDir>(output.absolutePath() + u"/.vorlena-lookup-XXXXXX");
+        named = output.absoluteFilePath();
+        // Through a link the file it names is replaced, and the link stays as it was.
+        target = FollowSymbolicLinks(named);
+        if (target.isEmpty())
+            return Refuse(console, kProgramName + u": --output leads into a circle of links: " +
+                                       run.outputPath);
+        if (const auto refusal = RefuseToReplace(target))
+            return Refuse(console, kProgramName + u": " + *refusal);
+        const QString targetFolder = QFileInfo(target).absolutePath();
+        if (!QDir().mkpath(targetFolder))
+            return Fail(console, u"cannot create the folder " + targetFolder);
+        scratch = std::make_unique<QTemporaryDir>(targetFolder + u"/.vorlena-lookup-XXXXXX");
         if (!scratch->isValid())
-            return Fail(console, u"cannot write in " + output.absolutePath());
+            return Fail(console, u"cannot write in " + targetFolder);
         folder = scratch->path();
     }
 
@@ -149,6 +174,9 @@ int RunBatchCommand(const CliInvocation& run, CliPlatform& platform) {
         return interrupted ? exit_code::AfterSignal(platform.shutdown.Signal()) : code;
     }
     const bool outage = ReportOutages(console, summary);
+    // The new file may be read by whoever could read the old one, and by nobody else.
+    const bool rightsKept =
+        target.isEmpty() || !QFileInfo::exists(target) || CopyAccessRights(target, written);
 
     if (interrupted) {
         // Rows of a run cut short never take the place of a finished file.
@@ -167,12 +195,12 @@ int RunBatchCommand(const CliInvocation& run, CliPlatform& platform) {
 
     if (sheet->WroteToFallback()) {
         // The folder took no file; the rows are where the system keeps temporary files.
-        if (target.isEmpty() || !ReplaceFileAtomically(written, target))
+        if (target.isEmpty() || !rightsKept || !ReplaceFileAtomically(written, target))
             return Fail(console, u"cannot write in " + Native(intended) + u"; the rows are in " +
                                      Native(written));
         written = target;
     } else if (!target.isEmpty()) {
-        if (!ReplaceFileAtomically(written, target)) {
+        if (!rightsKept || !ReplaceFileAtomically(written, target)) {
             const QString beside = KeepBeside(written, target, u"new"_qs);
             if (beside.isEmpty())
                 scratch->setAutoRemove(false); // the rows fetched are not thrown away
@@ -182,7 +210,7 @@ int RunBatchCommand(const CliInvocation& run, CliPlatform& platform) {
         written = target;
     }
 
-    console.Out(Native(written) + u'\n');
+    console.Out(Native(written == target ? named : written) + u'\n');
     if (run.open) {
         if (platform.canOpenFiles)
             platform.links.Open(QUrl::fromLocalFile(written));

@@ -12,6 +12,14 @@ QDateTime FixedTime() {
     return QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5));
 }
 
+// Only the owner may read or write the file.
+bool OwnerOnly(const QString& path) {
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    const auto rights = QFileInfo(path).permissions();
+    return (rights & QFileDevice::ReadOwner) && !(rights & others);
+}
+
 QByteArray Bom() {
     return QByteArrayLiteral("\xEF\xBB\xBF");
 }
@@ -43,6 +51,10 @@ private Q_SLOTS:
         QTest::newRow("NUL") << u"a"_qs + QChar(0) + u"b"
                              << QString::fromUtf16(u"a\ufffdb").toUtf8();
         QTest::newRow("escape form literal") << u"_x0041_"_qs << QByteArray("_x0041_");
+        // The guard's apostrophe is one of the cell's 32 767 characters.
+        QTest::newRow("long text cut") << QString(40000, u'a') << QByteArray(32767, 'a');
+        QTest::newRow("long formula guarded, then cut")
+            << u"-"_qs + QString(40000, u'a') << "'-" + QByteArray(32765, 'a');
     }
     void fields() {
         QFETCH(QString, text);
@@ -91,6 +103,7 @@ private Q_SLOTS:
         sheet.Show();
         QVERIFY(sheet.WroteToFallback());
         QCOMPARE(QFileInfo(sheet.WrittenPath()).absolutePath(), dir.filePath(u"temporary"_qs));
+        QVERIFY(OwnerOnly(sheet.WrittenPath()));
     }
 };
 

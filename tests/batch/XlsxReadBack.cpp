@@ -20,6 +20,7 @@ for row in ws.iter_rows():
         if c.value is not None:
             out["values"][c.coordinate] = c.value if isinstance(c.value, str) else repr(c.value)
             out["types"][c.coordinate] = c.data_type
+out["widths"] = {k: d.width for k, d in ws.column_dimensions.items() if d.customWidth}
 print(json.dumps(out))
 )");
 
@@ -56,6 +57,9 @@ XlsxContent ReadXlsx(const QString& path) {
         content.sheets << sheet.toString();
     content.values = ToMap(out.value(u"values").toObject());
     content.types = ToMap(out.value(u"types").toObject());
+    const QJsonObject widths = out.value(u"widths").toObject();
+    for (auto it = widths.begin(); it != widths.end(); ++it)
+        content.columnWidths.insert(it.key(), it.value().toDouble());
     return content;
 }
 

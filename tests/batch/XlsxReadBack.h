@@ -9,8 +9,9 @@ struct XlsxContent {
     QString error; // empty when the file was read
     QStringList sheets;
     QString activeSheet;
-    QMap<QString, QString> values; // "A1" -> text, cells that hold a value
-    QMap<QString, QString> types;  // "A1" -> openpyxl data type ("s" for a string)
+    QMap<QString, QString> values;      // "A1" -> text, cells that hold a value
+    QMap<QString, QString> types;       // "A1" -> openpyxl data type ("s" for a string)
+    QMap<QString, double> columnWidths; // "A" -> width, for the columns given one
 };
 
 // "A1=text" for every cell, in key order: readable when a comparison fails.

@@ -153,6 +153,45 @@ private Q_SLOTS:
         // The window opens the workbook from where it ended up.
         QCOMPARE(links.opened, QList<QUrl>{QUrl::fromLocalFile(sheet.WrittenPath())});
         QCOMPARE(ReadXlsx(sheet.WrittenPath()).values.value(u"A1"_qs), u"x"_qs);
+        // Every local user can look into the temporary folder; the rows are the user's only.
+        const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                            QFileDevice::ReadOther | QFileDevice::WriteOther;
+        QCOMPARE(QFileInfo(sheet.WrittenPath()).permissions() & others, QFileDevice::Permissions());
+        QVERIFY(QFileInfo(sheet.WrittenPath()).permissions() & QFileDevice::ReadOwner);
+    }
+
+    void columnsAreWideEnoughForTheirText() {
+        QTemporaryDir dir;
+        RecordingLinkOpener links;
+        XlsxSpreadsheet sheet(dir.path(), links, FixedTime);
+        const QString name = u"纯棉印花T恤 女 宽松短袖 夏季新款 纯棉印花T恤"_qs;
+        const QString path = u"家纺布艺==>床上用品==>四件套==>纯棉四件套"_qs;
+        const QString address = u"http://127.0.0.31:18471/offer/628450017302.html?spm=a.b.c.d"_qs;
+        sheet.AddWorkbookWithSheet();
+        sheet.SetCellText(1, 1, u"商品名称"_qs);
+        sheet.SetCellText(1, 2, u"商品类目"_qs);
+        sheet.SetCellText(1, 3, u"商品网址"_qs);
+        sheet.SetCellText(2, 1, name);
+        sheet.SetCellText(2, 2, u"短"_qs);
+        sheet.SetCellText(3, 2, path);
+        sheet.SetCellText(2, 3, address);
+        sheet.Show();
+        const XlsxContent content = ReadXlsx(sheet.WrittenPath());
+        QVERIFY2(content.error.isEmpty(), qPrintable(content.error));
+        // A Chinese character takes two digits' room, a Latin letter about one.
+        const auto room = [](const QString& text) {
+            double units = 0;
+            for (const QChar c : text)
+                units += c.unicode() >= 0x2E80 ? 2 : 1;
+            return units;
+        };
+        for (const auto& [column, text] :
+             {std::pair{u"A"_qs, name}, std::pair{u"B"_qs, path}, std::pair{u"C"_qs, address}}) {
+            const double width = content.columnWidths.value(column);
+            QVERIFY2(width >= room(text), qPrintable(column + u": " + QString::number(width)));
+            QVERIFY2(width <= room(text) * 1.2 + 3,
+                     qPrintable(column + u": " + QString::number(width)));
+        }
     }
 
     void nowhereToWriteIsSilent() {

@@ -6,6 +6,7 @@
 #include "batch/XlsxReadBack.h"
 #include "cli/ExitCodes.h"
 #include "platform/CodePage936.h"
+#include "platform/ReplaceFile.h"
 #include "support/TestHttpServer.h"
 
 #include <QDir>
@@ -23,6 +24,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <csignal>
+#include <filesystem>
 
 namespace {
 
@@ -436,6 +438,118 @@ private Q_SLOTS:
         QCOMPARE(content.values.value(u"A2"_qs), u"纯棉四件套 全棉床单被套 1.8m床");
         QCOMPARE(content.values.size(), 6);
     }
+
+#ifdef Q_OS_UNIX
+    void batchReplacesTheFileALinkNames_data() {
+        QTest::addColumn<bool>("link");     // --output is a symbolic link to the file
+        QTest::addColumn<bool>("existing"); // the file stands there already
+        QTest::newRow("plain file") << false << true;
+        QTest::newRow("link to a file") << true << true;
+        QTest::newRow("link that leads nowhere yet") << true << false;
+    }
+    void batchReplacesTheFileALinkNames() {
+        QFETCH(bool, link);
+        QFETCH(bool, existing);
+        QVERIFY(StartCli());
+        const QString list = m_cli->Folder(QStringLiteral("one.txt"));
+        WriteFile(list, m_cli->Offer(QStringLiteral("628450017302")).toUtf8());
+        QVERIFY(QDir().mkpath(m_cli->Folder(QStringLiteral("reports"))));
+        const QString file = m_cli->Folder(QStringLiteral("reports/结果.xlsx"));
+        const QString output = link ? m_cli->Folder(QStringLiteral("latest.xlsx")) : file;
+        const auto rights = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                            QFileDevice::ReadGroup; // 0640: not for everyone's eyes
+        if (existing) {
+            WriteFile(file, "the report of yesterday");
+            QVERIFY(QFile::setPermissions(file, rights));
+        }
+        if (link)
+            QVERIFY(QFile::link(QStringLiteral("reports/结果.xlsx"), output));
+
+        QCOMPARE(m_cli->Run({QStringLiteral("batch"), list, QStringLiteral("--output"), output}),
+                 exit_code::Success);
+        QCOMPARE(m_cli->Out(), QDir::toNativeSeparators(output) + u'\n');
+        const XlsxContent content = ReadXlsx(file);
+        QVERIFY2(content.error.isEmpty(), qPrintable(content.error));
+        QCOMPARE(content.values.value(u"A2"_qs), u"纯棉四件套 全棉床单被套 1.8m床");
+        if (link) {
+            QVERIFY(QFileInfo(output).isSymLink());
+            QCOMPARE(QFileInfo(output).symLinkTarget(), file);
+        }
+        if (existing) {
+            const auto mode =
+                QFileInfo(file).permissions() &
+                ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+            QCOMPARE(mode, rights);
+        }
+        QCOMPARE(QDir(m_cli->Folder(QStringLiteral("reports")))
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{u"结果.xlsx"_qs});
+    }
+
+    void batchRefusesAFileItMustNotReplace_data() {
+        QTest::addColumn<bool>("hardLink"); // else read-only
+        QTest::addColumn<QString>("message");
+        QTest::newRow("read-only") << false << "--output names a read-only file: ";
+        QTest::newRow("second hard link") << true << "--output names a file with 2 hard links: ";
+    }
+    void batchRefusesAFileItMustNotReplace() {
+        QFETCH(bool, hardLink);
+        QFETCH(QString, message);
+        QVERIFY(StartCli());
+        const QString list = m_cli->Folder(QStringLiteral("one.txt"));
+        WriteFile(list, m_cli->Offer(QStringLiteral("628450017302")).toUtf8());
+        const QString output = m_cli->Folder(QStringLiteral("结果.xlsx"));
+        const QString other = m_cli->Folder(QStringLiteral("copy.xlsx"));
+        WriteFile(output, "kept");
+        if (hardLink) {
+            std::error_code error;
+            std::filesystem::create_hard_link(output.toStdString(), other.toStdString(), error);
+            QVERIFY(!error);
+        } else {
+            QVERIFY(QFile::setPermissions(output, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+        }
+        QCOMPARE(m_cli->Run({QStringLiteral("batch"), list, QStringLiteral("--output"), output}),
+                 exit_code::Usage);
+        QVERIFY2(m_cli->Error().contains(u"vorlena-lookup: " + message + output),
+                 qPrintable(m_cli->Error()));
+        QCOMPARE(m_cli->Out(), QString());
+        QFile kept(output);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("kept"));
+        QCOMPARE(HardLinkCount(output), hardLink ? 2 : 1);
+        // Refused before the run: no page was asked for.
+        QVERIFY(!m_cli->Error().contains(u"正在查询"));
+    }
+
+    void batchInterruptedWritesThroughNoLink() {
+        QVERIFY(StartCli());
+        const QString list = WriteDemoList();
+        const QString output = m_cli->Folder(QStringLiteral("结果.xlsx"));
+        WriteFile(output, "the finished run of yesterday");
+        // Someone else's link where the rows of a run cut short would go.
+        const QString victim = m_cli->Folder(QStringLiteral("victim.xlsx"));
+        QVERIFY(QFile::link(victim, m_cli->Folder(QStringLiteral("结果 (interrupted).xlsx"))));
+        QTimer user;
+        user.setInterval(5);
+        connect(&user, &QTimer::timeout, this, [&] {
+            if (m_cli->Error().contains(u"正在查询第2个商品"))
+                m_cli->rig->shutdown.RequestForSignal(SIGINT);
+        });
+        user.start();
+        const int code =
+            m_cli->Run({QStringLiteral("batch"), list, QStringLiteral("--output"), output});
+        user.stop();
+        QCOMPARE(code, 128 + SIGINT);
+        const QString rows = m_cli->Folder(QStringLiteral("结果 (interrupted 2).xlsx"));
+        QVERIFY2(m_cli->Error().contains(u"the rows collected are in " + rows + u'\n'),
+                 qPrintable(m_cli->Error()));
+        QVERIFY(!QFileInfo::exists(victim));
+        QVERIFY(QFileInfo(m_cli->Folder(QStringLiteral("结果 (interrupted).xlsx"))).isSymLink());
+        const XlsxContent content = ReadXlsx(rows);
+        QVERIFY2(content.error.isEmpty(), qPrintable(content.error));
+        QCOMPARE(content.values.value(u"A2"_qs), u"无线蓝牙耳机 入耳式降噪运动耳机 超长续航");
+    }
+#endif
 
     void batchWithoutOutputWritesIntoTheDocumentsFolder() {
         QVERIFY(StartCli());

@@ -1,0 +1,148 @@
+#include "platform/ReplaceFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <filesystem>
+
+namespace {
+
+bool Write(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
+QByteArray Read(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+}
+
+} // namespace
+
+class ReplaceFileTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString Path(const char* name) const { return m_dir.filePath(QString::fromUtf8(name)); }
+
+private Q_SLOTS:
+    void replacesInOneStep() {
+        QVERIFY(Write(Path("new"), "new rows"));
+        QVERIFY(Write(Path("target"), "old rows"));
+        QVERIFY(ReplaceFileAtomically(Path("new"), Path("target")));
+        QCOMPARE(Read(Path("target")), QByteArray("new rows"));
+        QVERIFY(!QFile::exists(Path("new")));
+    }
+
+    void failedReplaceKeepsTheTarget() {
+        // Nothing to put there: a remove-then-rename would already have lost the old file.
+        QVERIFY(Write(Path("kept"), "old rows"));
+        QVERIFY(!ReplaceFileAtomically(Path("missing"), Path("kept")));
+        QCOMPARE(Read(Path("kept")), QByteArray("old rows"));
+    }
+
+    void moveWithoutReplacingLeavesAnExistingFile() {
+        QVERIFY(Write(Path("a"), "a"));
+        QVERIFY(Write(Path("b"), "b"));
+        QVERIFY(!MoveFileWithoutReplacing(Path("a"), Path("b")));
+        QCOMPARE(Read(Path("b")), QByteArray("b"));
+        QVERIFY(MoveFileWithoutReplacing(Path("a"), Path("c")));
+        QCOMPARE(Read(Path("c")), QByteArray("a"));
+    }
+
+#ifdef Q_OS_UNIX
+    void moveWithoutReplacingNeverGoesThroughALink_data() {
+        QTest::addColumn<bool>("dangling"); // the link leads nowhere
+        QTest::newRow("dangling link") << true;
+        QTest::newRow("link to a file") << false;
+    }
+    void moveWithoutReplacingNeverGoesThroughALink() {
+        QFETCH(bool, dangling);
+        QTemporaryDir dir;
+        const QString elsewhere = dir.filePath(u"elsewhere.xlsx"_qs);
+        if (!dangling)
+            QVERIFY(Write(elsewhere, "kept"));
+        QVERIFY(QFile::link(elsewhere, dir.filePath(u"name (new).xlsx"_qs)));
+        QVERIFY(Write(dir.filePath(u"rows"_qs), "rows"));
+        QVERIFY(EntryExists(dir.filePath(u"name (new).xlsx"_qs)));
+
+        QVERIFY(!MoveFileWithoutReplacing(dir.filePath(u"rows"_qs),
+                                          dir.filePath(u"name (new).xlsx"_qs)));
+        QCOMPARE(QFileInfo::exists(elsewhere), !dangling); // nothing written through the link
+        if (!dangling)
+            QCOMPARE(Read(elsewhere), QByteArray("kept"));
+        QVERIFY(QFileInfo(dir.filePath(u"name (new).xlsx"_qs)).isSymLink());
+        QCOMPARE(Read(dir.filePath(u"rows"_qs)), QByteArray("rows"));
+    }
+
+    void followsLinksToTheFileTheyName() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"report.xlsx"_qs);
+        QVERIFY(Write(file, "x"));
+        QVERIFY(QFile::link(file, dir.filePath(u"one"_qs)));
+        QVERIFY(QFile::link(u"one"_qs, dir.filePath(u"two"_qs))); // relative, to a link
+        QVERIFY(QFile::link(dir.filePath(u"gone.xlsx"_qs), dir.filePath(u"dangling"_qs)));
+        QVERIFY(QFile::link(u"loop-b"_qs, dir.filePath(u"loop-a"_qs)));
+        QVERIFY(QFile::link(u"loop-a"_qs, dir.filePath(u"loop-b"_qs)));
+
+        QCOMPARE(FollowSymbolicLinks(file), file);
+        QCOMPARE(FollowSymbolicLinks(dir.filePath(u"two"_qs)), file);
+        QCOMPARE(FollowSymbolicLinks(dir.filePath(u"dangling"_qs)), dir.filePath(u"gone.xlsx"_qs));
+        QCOMPARE(FollowSymbolicLinks(dir.filePath(u"missing"_qs)), dir.filePath(u"missing"_qs));
+        QCOMPARE(FollowSymbolicLinks(dir.filePath(u"loop-a"_qs)), QString());
+    }
+
+    void countsHardLinks() {
+        QTemporaryDir dir;
+        QVERIFY(Write(dir.filePath(u"a"_qs), "x"));
+        QCOMPARE(HardLinkCount(dir.filePath(u"a"_qs)), 1);
+        std::error_code error;
+        std::filesystem::create_hard_link(dir.filePath(u"a"_qs).toStdString(),
+                                          dir.filePath(u"b"_qs).toStdString(), error);
+        QVERIFY(!error);
+        QCOMPARE(HardLinkCount(dir.filePath(u"a"_qs)), 2);
+        QCOMPARE(HardLinkCount(dir.filePath(u"missing"_qs)), 0);
+    }
+
+    void copiesAccessRights() {
+        QTemporaryDir dir;
+        QVERIFY(Write(dir.filePath(u"old"_qs), "x"));
+        QVERIFY(Write(dir.filePath(u"new"_qs), "y"));
+        const auto rights =
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+        QVERIFY(QFile::setPermissions(dir.filePath(u"old"_qs), rights));
+        QVERIFY(QFile::setPermissions(dir.filePath(u"new"_qs),
+                                      rights | QFileDevice::ReadOther | QFileDevice::WriteGroup));
+        QVERIFY(CopyAccessRights(dir.filePath(u"old"_qs), dir.filePath(u"new"_qs)));
+        const auto mask = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                          QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                          QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QCOMPARE(QFileInfo(dir.filePath(u"new"_qs)).permissions() & mask, rights);
+        QVERIFY(!CopyAccessRights(dir.filePath(u"missing"_qs), dir.filePath(u"new"_qs)));
+    }
+#endif
+
+    void sameFileThroughLinks() {
+        QVERIFY(Write(Path("list.txt"), "x"));
+        QVERIFY(Write(Path("other.txt"), "x"));
+        QVERIFY(IsSameExistingFile(Path("list.txt"), Path("list.txt")));
+        QVERIFY(IsSameExistingFile(Path("list.txt"), m_dir.path() + u"/./list.txt"));
+        QVERIFY(!IsSameExistingFile(Path("list.txt"), Path("other.txt")));
+        QVERIFY(!IsSameExistingFile(Path("list.txt"), Path("missing.txt")));
+#ifdef Q_OS_UNIX
+        QVERIFY(QFile::link(Path("list.txt"), Path("symlink.xlsx")));
+        QVERIFY(IsSameExistingFile(Path("list.txt"), Path("symlink.xlsx")));
+        std::error_code error;
+        std::filesystem::create_hard_link(Path("list.txt").toStdString(),
+                                          Path("hardlink.xlsx").toStdString(), error);
+        QVERIFY(!error);
+        QVERIFY(IsSameExistingFile(Path("list.txt"), Path("hardlink.xlsx")));
+#endif
+    }
+};
+
+QTEST_GUILESS_MAIN(ReplaceFileTest)
+#include "ReplaceFileTest.moc"
