@@ -32,8 +32,7 @@ bool OverCap(const QNetworkReply* reply, qint64 cap) {
     return reply->bytesAvailable() > cap || (announced.isValid() && announced.toLongLong() > cap);
 }
 
-Attempt AwaitReply(const FetchContext& context, QNetworkReply* reply,
-                   std::chrono::milliseconds limit) {
+Attempt AwaitReply(const FetchContext& context, QNetworkReply* reply, QDeadlineTimer deadline) {
     const qint64 cap = context.timing.maxAnswerBytes;
     bool tooLarge = OverCap(reply, cap); // a reply started early may hold much already
     const auto stopWhenOverCap = [reply, cap, &tooLarge] {
@@ -48,9 +47,9 @@ Attempt AwaitReply(const FetchContext& context, QNetworkReply* reply,
         QObject::connect(reply, &QNetworkReply::readyRead, reply, stopWhenOverCap);
     Wait wait(context.shutdown);
     wait.WakeOn(reply, &QNetworkReply::finished);
-    const WaitOutcome outcome =
-        tooLarge ? WaitOutcome::Done
-                 : wait.Until([reply] { return reply->isFinished(); }, QDeadlineTimer(limit));
+    const WaitOutcome outcome = tooLarge
+                                    ? WaitOutcome::Done
+                                    : wait.Until([reply] { return reply->isFinished(); }, deadline);
     QObject::disconnect(onHeaders);
     QObject::disconnect(onData);
     if (tooLarge || OverCap(reply, cap))
@@ -136,11 +135,15 @@ FetchResult FetchPage(const FetchContext& context, const QString& requested, int
     const auto limit = mode == 2 ? context.timing.shortFetch : context.timing.normalFetch;
     // Replies started early for later steps hold no more than this fetch would take.
     context.http.SetAnswerLimit(context.timing.maxAnswerBytes);
-    ReplyPtr reply(context.http.Get(url));
-    Attempt attempt = AwaitReply(context, reply.get(), limit);
+    // A request sent early is this first attempt: its limit runs from its own sending.
+    HttpClient::Sent first = context.http.Get(url, limit);
+    ReplyPtr reply(first.reply);
+    Attempt attempt =
+        first.late ? Attempt::TimedOut : AwaitReply(context, reply.get(), first.deadline);
     if (attempt == Attempt::TimedOut) {
-        reply.reset(context.http.Get(url));
-        attempt = AwaitReply(context, reply.get(), limit);
+        const HttpClient::Sent retry = context.http.Get(url, limit);
+        reply.reset(retry.reply);
+        attempt = AwaitReply(context, reply.get(), retry.deadline);
     }
     // An answer past the cap is a failed step, like a refused address, and is not asked again.
     if (attempt == Attempt::ShuttingDown || attempt == Attempt::TooLarge)

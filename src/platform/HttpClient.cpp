@@ -3,7 +3,10 @@
 #include "platform/ClientCookieFile.h"
 #include "platform/SharedCookieJar.h"
 
+#include <QHash>
 #include <QNetworkRequest>
+
+#include <algorithm>
 
 HttpClient::HttpClient(QString userAgent, Proxy proxy, QObject* parent)
     : QObject(parent)
@@ -24,9 +27,16 @@ HttpClient::HttpClient(QString userAgent, SystemProxyFactory::Lookup lookup,
 }
 
 namespace {
-// Requests started early at once: the client's connections per host, so that early requests
-// for one host never make a request of the current step wait.
+// Requests started early at once, in all and for one host. Qt opens six connections a host;
+// two stay free for the current step, whose own requests would otherwise queue behind early
+// ones that hang until their limit.
 constexpr qsizetype kPrefetchWindow = 6;
+constexpr qsizetype kPrefetchesPerHost = 4;
+
+QString ConnectionKey(const QUrl& url) {
+    const int port = url.port(url.scheme() == u"https" ? 443 : 80);
+    return url.scheme() + u"://" + url.host() + u':' + QString::number(port);
+}
 } // namespace
 
 QNetworkReply* HttpClient::Send(const QUrl& url) {
@@ -37,30 +47,62 @@ QNetworkReply* HttpClient::Send(const QUrl& url) {
     return reply;
 }
 
-QNetworkReply* HttpClient::Get(const QUrl& url) {
+HttpClient::Sent HttpClient::Get(const QUrl& url, std::chrono::milliseconds limit) {
+    const auto within = [limit](qint64 spentMs) {
+        if (limit == std::chrono::milliseconds::max())
+            return QDeadlineTimer(QDeadlineTimer::Forever);
+        return QDeadlineTimer(std::max<qint64>(0, limit.count() - spentMs), Qt::PreciseTimer);
+    };
     for (qsizetype i = 0; i < m_early.size(); ++i) {
         const Early& early = m_early.at(i);
         if (early.matches ? !early.matches(url) : early.url != url)
             continue;
-        QNetworkReply* reply = early.reply;
+        Sent sent;
+        if (early.reply) {
+            const qint64 answeredAfter = *early.answeredAfterMs;
+            sent = {early.reply, within(early.sent.elapsed()),
+                    answeredAfter >= 0 && answeredAfter > limit.count()};
+        } else {
+            sent = {Send(url), within(0)};
+        }
         m_early.removeAt(i);
         StartWaitingPrefetches();
-        return reply ? reply : Send(url);
+        return sent;
     }
-    return Send(url);
+    return {Send(url), within(0)};
 }
 
 void HttpClient::Prefetch(const QUrl& url, UrlMatch matches) {
-    m_early.append({url, std::move(matches), nullptr});
+    Early early;
+    early.url = url;
+    early.matches = std::move(matches);
+    m_early.append(std::move(early));
     StartWaitingPrefetches();
 }
 
 void HttpClient::StartWaitingPrefetches() {
     qsizetype running = 0;
+    QHash<QString, qsizetype> perHost;
+    for (const Early& early : m_early) {
+        if (early.reply) {
+            ++running;
+            ++perHost[ConnectionKey(early.url)];
+        }
+    }
     for (Early& early : m_early) {
-        if (!early.reply && running < kPrefetchWindow)
-            early.reply = Send(early.url);
-        running += early.reply ? 1 : 0;
+        if (early.reply || running >= kPrefetchWindow)
+            continue;
+        qsizetype& forHost = perHost[ConnectionKey(early.url)];
+        if (forHost >= kPrefetchesPerHost)
+            continue;
+        early.reply = Send(early.url);
+        early.sent.start();
+        early.answeredAfterMs = std::make_shared<qint64>(-1);
+        connect(
+            early.reply, &QNetworkReply::finished, early.reply,
+            [answered = early.answeredAfterMs, sent = early.sent] { *answered = sent.elapsed(); });
+        ++running;
+        ++forHost;
     }
 }
 

@@ -9,8 +9,11 @@
 #include <QObject>
 #include <QUrl>
 
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QList>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -31,12 +34,22 @@ public:
 
     // A GET as a browser would send it: redirects followed, cookies from the shared jar. A
     // request started early for the same address is handed out instead of a new one.
-    QNetworkReply* Get(const QUrl& url);
+    QNetworkReply* Get(const QUrl& url) { return Get(url, std::chrono::milliseconds::max()).reply; }
+
+    struct Sent {
+        QNetworkReply* reply = nullptr;
+        QDeadlineTimer deadline; // `limit` from the request's own sending
+        bool late = false;       // answered, but only after `limit`: as if it had timed out
+    };
+    // The same, with a limit that runs from the sending: a request started early has used
+    // part of it already, and may have used it all.
+    Sent Get(const QUrl& url, std::chrono::milliseconds limit);
 
     using UrlMatch = std::function<bool(const QUrl&)>;
     // Starts a GET before its turn (the command line overlaps requests that do not depend on
     // each other); the first Get that `matches` (by default: the same address) takes it. At
-    // most a few run at once; the rest wait in line.
+    // most a few run at once, and never so many for one host that a request of the current
+    // step would wait for a connection; the rest wait in line.
     void Prefetch(const QUrl& url, UrlMatch matches = {});
     // Sends again, with the jar as it is now, what was started early and not taken yet.
     void RestartPrefetches();
@@ -65,6 +78,8 @@ private:
         QUrl url;
         UrlMatch matches;
         QNetworkReply* reply = nullptr; // none while waiting in line
+        QElapsedTimer sent;
+        std::shared_ptr<qint64> answeredAfterMs; // -1 until it has finished
     };
     QNetworkReply* Send(const QUrl& url);
     void StartWaitingPrefetches();

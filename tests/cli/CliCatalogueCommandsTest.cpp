@@ -1,16 +1,20 @@
-// category, search and the query over several addresses, run in this process against
-// scriptable loopback servers: the service (rule table, version file, catalogue) and a market.
+// category, search, the query over several addresses and the limits of what a run sends early,
+// run in this process against scriptable loopback servers: the service (rule table, version
+// file, catalogue) and a market.
 #include "CatalogueEncoder.h"
 #include "cli/CliCommands.h"
 #include "cli/CliPlatform.h"
 #include "cli/Console.h"
 #include "cli/ExitCodes.h"
+#include "lookup/SingleQuery.h"
 #include "platform/CodePage936.h"
+#include "shell/Startup.h"
 #include "support/Recorders.h"
 #include "support/TestHttpServer.h"
 #include "support/TestRig.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -44,6 +48,18 @@ QJsonObject Object(const QByteArray& line) {
     if (error.error != QJsonParseError::NoError)
         qWarning("not JSON: %s", line.constData());
     return document.object();
+}
+
+// The window's way: the start-up exchange, then the query, each request in its turn.
+QString QueryAsTheWindow(const Settings& settings, const Timing& timing, const QString& address) {
+    TestRig window(settings, timing);
+    SessionFields session;
+    ServiceHosts hosts = ServiceHosts::Initial(settings);
+    AppContext context{window.Fetch(), session,      hosts,
+                       window.prompts, window.links, window.resolver};
+    RunStartupExchange(context);
+    const SingleQueryResult result = RunSingleQuery(context, address);
+    return result.nameLine + u'\n' + result.categoryLine + u'\n';
 }
 
 } // namespace
@@ -335,6 +351,83 @@ private Q_SLOTS:
                  exit_code::Interrupted);
         QCOMPARE(Out(), u"商品名：夏季连衣裙\n商品类目：服装==>女装==>连衣裙\n\n"_qs);
         QVERIFY(m_market->RequestsFor(OfferPath(u"3"_qs)).isEmpty());
+    }
+
+    // An early request is its step's first attempt: the limit runs from its own sending, and
+    // one that ends without an answer goes on with the retry, as the window's would.
+    void earlyRequestsKeepTheirStepsLimit_data() {
+        QTest::addColumn<bool>("ruleTable"); // false: the page is late
+        QTest::newRow("page") << false;
+        QTest::newRow("command's rule table on host A") << true;
+    }
+    void earlyRequestsKeepTheirStepsLimit() {
+        QFETCH(bool, ruleTable);
+        using namespace std::chrono_literals;
+        TestHttpServer hostB;
+        QVERIFY(hostB.Listen());
+        hostB.Route(kRuleTablePath, TestResponse::Ok(kRuleTable));
+        m_rig = std::make_unique<TestRig>(TestSettings(m_service->BaseUrl(), hostB.BaseUrl()));
+        // The start-up exchange waits the short limit, long here, so that only the command's
+        // own requests can run out of time.
+        m_rig->timing.shortFetch = 5s;
+        m_rig->timing.normalFetch = 1000ms;
+        // The step comes to the early request 700 ms after it was sent, and the answer 300 ms
+        // after the limit: accepted only when the limit ran from the step's taking it.
+        TestResponse version = TestResponse::Ok("2.0");
+        version.delayMs = 700;
+        m_service->Route("/soft/qomra/s_ver.txt", version);
+        TestResponse late = TestResponse::Ok(kRuleTable);
+        late.delayMs = 1300;
+        if (ruleTable)
+            m_service->Route(kRuleTablePath, late);
+        else
+            ServeOffer(u"1"_qs, u"1031910"_qs, u"夏季连衣裙"_qs, 1300);
+
+        const QString window = QueryAsTheWindow(m_rig->settings, m_rig->timing, Offer(u"1"_qs));
+        const qsizetype windowPages = m_market->RequestsFor(OfferPath(u"1"_qs)).size();
+        const qsizetype windowHostB = hostB.RequestsFor(kRuleTablePath).size();
+        m_market->ClearRequests();
+        hostB.ClearRequests();
+
+        Run({u"query"_qs, Offer(u"1"_qs)});
+        QCOMPARE(Out(), window);
+        QCOMPARE(m_market->RequestsFor(OfferPath(u"1"_qs)).size(), windowPages);
+        QCOMPARE(hostB.RequestsFor(kRuleTablePath).size(), windowHostB);
+        if (ruleTable) {
+            QCOMPARE(windowHostB, 1); // host A's table came too late: host B's was taken
+            QCOMPARE(Out(), u"商品名：夏季连衣裙\n商品类目：服装==>女装==>连衣裙\n"_qs);
+        } else {
+            // Each attempt timed out: no page, so no category.
+            QVERIFY2(!window.contains(u"连衣裙==>"), qPrintable(window));
+        }
+    }
+
+    // Early requests for one host leave the current step connections of its own: a hanging
+    // page sent early never makes the step's own fetch wait in the client's queue.
+    void hangingEarlyPagesLeaveTheStepAConnection() {
+        using namespace std::chrono_literals;
+        m_rig->timing.normalFetch = 500ms;
+        QString list = Offer(u"1"_qs) + u"\r\n";
+        for (int i = 0; i < 6; ++i) {
+            const QString id = u"9"_qs + QString::number(i);
+            m_market->Route(OfferPath(id), TestResponse::Stall());
+            list += Offer(id) + u"\r\n";
+        }
+        const QString listPath = m_folder.filePath(u"urls.txt"_qs);
+        QFile file(listPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(EncodeCodePage936(list));
+        file.close();
+        const QString output = m_folder.filePath(u"rows.csv"_qs);
+
+        QCOMPARE(Run({u"batch"_qs, listPath, u"--output"_qs, output}), exit_code::Negative);
+        QFile rows(output);
+        QVERIFY(rows.open(QIODevice::ReadOnly));
+        const QString written = QString::fromUtf8(rows.readAll());
+        QVERIFY2(written.contains(u"夏季连衣裙"), qPrintable(written));
+        QVERIFY2(!Error().contains(u"no page for " + Offer(u"1"_qs)), qPrintable(Error()));
+        // Both fetches of the batch, and no retry: each was answered within its limit.
+        QCOMPARE(m_market->RequestsFor(OfferPath(u"1"_qs)).size(), 2);
     }
 };
 
