@@ -9,10 +9,12 @@
 #include "platform/CodePage936.h"
 #include "platform/HttpClient.h"
 #include "platform/InterruptWatcher.h"
+#include "platform/KeptCopies.h"
 #include "platform/Shutdown.h"
 #include "platform/Timing.h"
 #include "session/Settings.h"
 #include "shell/Platform.h"
+#include "shell/ServiceEndpoints.h"
 
 #include <QApplication>
 #include <QStandardPaths>
@@ -34,6 +36,7 @@ int main(int argc, char* argv[]) {
     const InterruptWatcher interrupts(shutdown);
     HttpClient http(settings.userAgent, HttpClient::Proxy::System);
     http.UseCookieFile(ClientCookieFilePath(UserWebProfileFolder()));
+    http.KeepCopies(UserKeptCopiesFolder(), CatalogueFileUrls(settings));
     QtPrompts prompts(title);
     // Without the code page's converter every Chinese text would come out wrong.
     if (!MayRunWithCodePage936(CheckCodePage936Converter(), prompts))

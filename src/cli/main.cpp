@@ -3,18 +3,20 @@
 #include "cli/CliCommands.h"
 #include "cli/CliPlatform.h"
 #include "cli/Console.h"
-#include "platform/Display.h"
 #include "cli/ExitCodes.h"
 #include "cli/SilentLinkOpener.h"
 #include "platform/CodePage936.h"
 #include "platform/ConsoleStream.h"
+#include "platform/Display.h"
 #include "platform/HttpClient.h"
 #include "platform/InterruptWatcher.h"
+#include "platform/KeptCopies.h"
 #include "platform/Shutdown.h"
 #include "platform/SystemLinkOpener.h"
 #include "platform/Timing.h"
 #include "platform/WebProfileFolder.h"
 #include "session/Settings.h"
+#include "shell/ServiceEndpoints.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -74,6 +76,7 @@ int main(int argc, char* argv[]) {
     HttpClient http(settings.userAgent, HttpClient::Proxy::System);
     const QString profileFolder = UserWebProfileFolder();
     http.UseCookieFile(ClientCookieFilePath(profileFolder));
+    http.KeepCopies(UserKeptCopiesFolder(), CatalogueFileUrls(settings));
     SystemLinkOpener desktopLinks;
     SilentLinkOpener noLinks;
     const bool display = HasDisplay();

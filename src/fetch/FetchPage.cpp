@@ -151,7 +151,7 @@ FetchResult FetchPage(const FetchContext& context, const QString& requested, int
 
     QString page;
     if (attempt == Attempt::Completed && !TransportFailed(reply.get()))
-        page = DecodeCodePage936(reply->readAll());
+        page = DecodeCodePage936(context.http.ReadBody(*reply));
     reply.reset();
 
     // The requested address decides, never the one the client was redirected to.

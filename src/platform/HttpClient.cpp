@@ -1,6 +1,7 @@
 #include "platform/HttpClient.h"
 
 #include "platform/ClientCookieFile.h"
+#include "platform/KeptCopies.h"
 #include "platform/SharedCookieJar.h"
 
 #include <QHash>
@@ -37,14 +38,63 @@ QString ConnectionKey(const QUrl& url) {
     const int port = url.port(url.scheme() == u"https" ? 443 : 80);
     return url.scheme() + u"://" + url.host() + u':' + QString::number(port);
 }
+
+// On the reply: the kept address it asks for, and the copy whose validators it carries. The
+// copy read when the request went out answers its 304, even if another process has replaced
+// the file meanwhile.
+constexpr char kKeptUrl[] = "vorlenaKeptUrl";
+constexpr char kKeptBody[] = "vorlenaKeptBody";
+
+bool MayStore(const QNetworkReply& reply) {
+    const QList<QByteArray> directives = reply.rawHeader("Cache-Control").split(',');
+    for (const QByteArray& directive : directives) {
+        if (directive.trimmed().compare("no-store", Qt::CaseInsensitive) == 0)
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 QNetworkReply* HttpClient::Send(const QUrl& url) {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::UserAgentHeader, m_userAgent);
+    const bool kept = m_copies && m_copies->Keeps(url);
+    const std::optional<KeptCopy> copy = kept ? m_copies->Load(url) : std::nullopt;
+    if (copy && !copy->etag.isEmpty())
+        request.setRawHeader("If-None-Match", copy->etag);
+    if (copy && !copy->lastModified.isEmpty())
+        request.setRawHeader("If-Modified-Since", copy->lastModified);
     QNetworkReply* reply = m_manager.get(request);
     reply->setReadBufferSize(m_answerLimit + 1);
+    if (kept)
+        reply->setProperty(kKeptUrl, url);
+    if (copy)
+        reply->setProperty(kKeptBody, copy->body);
     return reply;
+}
+
+void HttpClient::KeepCopies(const QString& folder, const QList<QUrl>& addresses) {
+    if (!m_copies)
+        m_copies = std::make_unique<KeptCopies>(folder, addresses, m_answerLimit);
+}
+
+QByteArray HttpClient::ReadBody(QNetworkReply& reply) {
+    QByteArray body = reply.readAll();
+    const QVariant keptUrl = reply.property(kKeptUrl);
+    if (!m_copies || !keptUrl.isValid())
+        return body;
+    const QUrl url = keptUrl.toUrl();
+    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status == 304) {
+        // Without a copy sent along, the answer has nothing to stand for: a failed fetch.
+        return reply.property(kKeptBody).toByteArray();
+    }
+    if (status == 200) {
+        const KeptCopy copy{reply.rawHeader("ETag"), reply.rawHeader("Last-Modified"), body};
+        if (!MayStore(reply) || !m_copies->Store(url, copy))
+            m_copies->Drop(url);
+    }
+    return body;
 }
 
 HttpClient::Sent HttpClient::Get(const QUrl& url, std::chrono::milliseconds limit) {

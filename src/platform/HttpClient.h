@@ -18,6 +18,7 @@
 #include <memory>
 
 class ClientCookieFile;
+class KeptCopies;
 class SharedCookieJar;
 
 class HttpClient : public QObject {
@@ -60,6 +61,15 @@ public:
     // it, and the fetch that takes it sees an answer too large.
     void SetAnswerLimit(qint64 bytes) { m_answerLimit = bytes; }
 
+    // Keeps the answers of `addresses` in `folder` between runs (KeptCopies): their requests
+    // carry the kept copy's validators, and ReadBody answers a 304 with that copy. Once only.
+    void KeepCopies(const QString& folder, const QList<QUrl>& addresses);
+    const KeptCopies* Copies() const { return m_copies.get(); }
+    // The body of a finished reply. For a kept address a 304 brings the copy that its request
+    // was sent with (nothing when it was sent without one), and a 200 replaces the copy, or
+    // drops it when the answer carries no validator or may not be stored.
+    QByteArray ReadBody(QNetworkReply& reply);
+
     QNetworkAccessManager& Manager() { return m_manager; }
 
     // The jar that reports its changes (the web profile and the cookie file follow it); made
@@ -89,4 +99,5 @@ private:
     QString m_userAgent;
     qint64 m_answerLimit = Timing().maxAnswerBytes;
     std::unique_ptr<ClientCookieFile> m_cookieFile;
+    std::unique_ptr<KeptCopies> m_copies;
 };

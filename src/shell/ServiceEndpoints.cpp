@@ -26,6 +26,10 @@ QString CategoryFileAddress(const Settings& settings) {
     return settings.serviceHostA + u"/soft/qomra/qomra_f2.txt?t=12413221";
 }
 
+QList<QUrl> CatalogueFileUrls(const Settings& settings) {
+    return {QUrl(PrefixFileAddress(settings)), QUrl(CategoryFileAddress(settings))};
+}
+
 QString ReportAddress(const Settings& settings, const QString& offerId, const QString& lmid,
                       const QString& kind) {
     return settings.serviceHostA + u"/soft/qomra/err_qomra.asp?id=" + offerId + u"&lmid=" + lmid +

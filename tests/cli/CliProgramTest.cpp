@@ -4,6 +4,7 @@
 #include "support/TestHttpServer.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,6 +14,7 @@
 #include <QTest>
 
 #include <memory>
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -50,6 +52,14 @@ public:
         }
         return true;
     }
+    // What it printed since the last call; `times` lines with `text` are awaited first, up
+    // to 10 s for each part of the output.
+    QByteArray TakeOutput(const QByteArray& text, qsizetype times = 1) {
+        m_output += m_process.readAll();
+        while (m_output.count(text) < times && m_process.waitForReadyRead(10000))
+            m_output += m_process.readAll();
+        return std::exchange(m_output, QByteArray());
+    }
     ~StandIn() {
         if (m_process.state() != QProcess::NotRunning) {
             m_process.kill();
@@ -59,7 +69,20 @@ public:
 
 private:
     QProcess m_process;
+    QByteArray m_output;
 };
+
+// A copy of the folder tree at `from` in `to`.
+bool CopyTree(const QString& from, const QString& to) {
+    QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = to + file.mid(from.size());
+        if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::copy(file, target))
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -88,7 +111,6 @@ class CliProgramTest : public QObject {
 
     QProcessEnvironment Environment(const QProcessEnvironment& extra) const {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(extra);
         // Nothing the program keeps may land in the real user's folders.
         environment.insert(QStringLiteral("HOME"), m_home.path());
         environment.insert(QStringLiteral("XDG_DATA_HOME"),
@@ -101,6 +123,7 @@ class CliProgramTest : public QObject {
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         // Loopback never goes through a proxy.
         environment.insert(QStringLiteral("no_proxy"), QStringLiteral("*"));
+        environment.insert(extra);
         return environment;
     }
 
@@ -156,6 +179,76 @@ private Q_SLOTS:
         QCOMPARE(finished.out.isEmpty(), outStart.isEmpty());
         // Whatever else the platform prints on standard error, our text comes in UTF-8.
         QVERIFY2(finished.error.contains(errorStart), finished.error.constData());
+    }
+
+    // Programs started at the same time share the kept catalogue: each comes out whole, a
+    // later run asks with its validators and takes it for the service's 304, and a
+    // republished file shows at once.
+    void processesShareTheKeptCatalogue() {
+        QTemporaryDir data;
+        QVERIFY(CopyTree(QStringLiteral(VORLENA_SERVICE_DATA_DIR), data.path()));
+        QString problem;
+        StandIn service;
+        if (!service.Start(QStringLiteral(VORLENA_SERVICE_PROGRAM),
+                           {QStringLiteral("--data"), data.path(), QStringLiteral("--database"),
+                            data.filePath(QStringLiteral("reports.sqlite")),
+                            QStringLiteral("--verbose")},
+                           &problem))
+            QSKIP(qPrintable(u"the companion service did not start (a demo running?): " + problem));
+        QProcessEnvironment cache;
+        cache.insert(QStringLiteral("XDG_CACHE_HOME"), data.filePath(QStringLiteral("cache")));
+        const QStringList category = {QStringLiteral("category"), QStringLiteral("57917")};
+        const QByteArray path = QString::fromUtf16(u"女装==>连衣裙==>针织连衣裙\n").toUtf8();
+        const QByteArray prefix = " /soft/qomra/qomra_f1.txt?t=12413221 ";
+        const QByteArray categoryFile = " /soft/qomra/qomra_f2.txt?t=12413221 ";
+        const QByteArray prefix304 = prefix + "304";
+        const QByteArray category200 = categoryFile + "200";
+        const QByteArray category304 = categoryFile + "304";
+
+        std::vector<std::unique_ptr<QProcess>> together;
+        for (int i = 0; i < 4; ++i) {
+            together.push_back(std::make_unique<QProcess>());
+            together.back()->setProcessEnvironment(Environment(cache));
+            together.back()->start(QStringLiteral(VORLENA_CLI_PROGRAM), category);
+        }
+        for (const std::unique_ptr<QProcess>& process : together) {
+            QVERIFY(process->waitForFinished(60000));
+            QCOMPARE(process->exitCode(), exit_code::Success);
+            QCOMPARE(process->readAllStandardOutput(), path);
+        }
+        // Whichever finished first kept the copy that those after it asked with.
+        const QByteArray first = service.TakeOutput(categoryFile, 4);
+        QVERIFY2(first.count(category200) >= 1, first.constData());
+        QCOMPARE(first.count(category200) + first.count(category304), 4);
+        const QDir kept(data.filePath(QStringLiteral("cache/Vorlena/Vorlena/catalogue")));
+        QCOMPARE(kept.entryList({QStringLiteral("*.copy")}, QDir::Files).size(), 2);
+
+        const Finished again = Run(category, cache);
+        QCOMPARE(again.exitCode, exit_code::Success);
+        QCOMPARE(again.out, path);
+        const QByteArray second = service.TakeOutput(category304);
+        QVERIFY2(second.contains(prefix304) && second.contains(category304), second.constData());
+
+        // The record of 57917 taken out: ASCII bytes never occur inside a two-byte character.
+        QFile file(data.filePath(QStringLiteral("soft/qomra/qomra_f2.txt")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        file.close();
+        const qsizetype start = bytes.indexOf("#57917*") + 1;
+        QVERIFY(start > 0);
+        bytes.remove(start, bytes.indexOf('#', start) + 1 - start);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(bytes), bytes.size());
+        file.close();
+
+        const Finished republished = Run(category, cache);
+        QCOMPARE(republished.exitCode, exit_code::Negative);
+        const QByteArray notFound = QString::fromUtf16(u"没找到该商品类目\n").toUtf8();
+        QCOMPARE(republished.out, notFound);
+        QVERIFY(service.TakeOutput(category200).contains(category200));
+        const Finished afterwards = Run(category, cache);
+        QCOMPARE(afterwards.out, notFound);
+        QVERIFY(service.TakeOutput(category304).contains(category304));
     }
 
     // The program on the addresses it was built with, against the stand-in programs.

@@ -4,6 +4,9 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
+
 namespace {
 
 // A request head that never ends is a client bug; stop buffering it at some point.
@@ -66,7 +69,70 @@ bool HasToken(const QByteArray& headerValue, const QByteArray& token) {
     return false;
 }
 
+qint64 SteadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+QByteArray HeaderOf(const TestResponse& response, const char* name) {
+    for (const auto& [key, value] : response.headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+QByteArray StrongPart(QByteArray tag) {
+    tag = tag.trimmed();
+    return tag.startsWith("W/") ? tag.mid(2) : tag;
+}
+
+// As a web server decides for a static file: If-None-Match first, If-Modified-Since only
+// without it.
+bool NotModified(const ReceivedRequest& request, const TestResponse& response) {
+    const QByteArray etag = HeaderOf(response, "ETag");
+    const QByteArray lastModified = HeaderOf(response, "Last-Modified");
+    if (request.headers.contains("if-none-match")) {
+        if (etag.isEmpty())
+            return false;
+        const QList<QByteArray> tags = request.headers.value("if-none-match").split(',');
+        for (const QByteArray& tag : tags) {
+            if (tag.trimmed() == "*" || StrongPart(tag) == StrongPart(etag))
+                return true;
+        }
+        return false;
+    }
+    if (!request.headers.contains("if-modified-since") || lastModified.isEmpty())
+        return false;
+    const QByteArray since = request.headers.value("if-modified-since");
+    // Dates as the client sent back what it got: the same text means the same version.
+    return since == lastModified;
+}
+
+TestResponse NotModifiedAnswer(const TestResponse& full) {
+    TestResponse answer = TestResponse::Status(304);
+    for (const auto& header : full.headers) {
+        if (header.first.compare("ETag", Qt::CaseInsensitive) == 0 ||
+            header.first.compare("Last-Modified", Qt::CaseInsensitive) == 0)
+            answer.headers.append(header);
+    }
+    answer.delayMs = full.delayMs;
+    return answer;
+}
+
 } // namespace
+
+TestResponse TestResponse::Validated(QByteArray body, const QByteArray& etag,
+                                     const QByteArray& lastModified) {
+    TestResponse response = Ok(std::move(body));
+    if (!etag.isEmpty())
+        response.headers.append({QByteArrayLiteral("ETag"), etag});
+    if (!lastModified.isEmpty())
+        response.headers.append({QByteArrayLiteral("Last-Modified"), lastModified});
+    response.conditional = true;
+    return response;
+}
 
 TestResponse TestResponse::Redirect(int status, const QByteArray& location) {
     TestResponse response = Status(status);
@@ -166,7 +232,9 @@ void TestHttpServer::OnReadyRead(QTcpSocket* socket) {
     if (!state) {
         return;
     }
-    state->buffer.append(socket->readAll());
+    const QByteArray received = socket->readAll();
+    m_bytesReceived += received.size();
+    state->buffer.append(received);
     if (!state->sawFirstByte && !state->buffer.isEmpty()) {
         state->sawFirstByte = true;
         if (state->buffer.at(0) == '\x16') {
@@ -214,7 +282,9 @@ void TestHttpServer::ProcessBuffer(QTcpSocket* socket) {
         if (socket->state() != QAbstractSocket::ConnectedState) {
             break;
         }
-        const TestResponse response = NextAnswer(request.path);
+        TestResponse response = NextAnswer(request.path);
+        if (response.conditional && NotModified(request, response))
+            response = NotModifiedAnswer(response);
         if (response.stall) {
             state->answerPending = true;
         } else if (response.delayMs > 0) {
@@ -346,7 +416,7 @@ void TestHttpServer::Answer(QTcpSocket* socket, const ReceivedRequest& request,
             closeAfter = closeAfter || HasToken(value, QByteArrayLiteral("close"));
         }
     }
-    if (!hasLength) {
+    if (!hasLength && response.status != 304) {
         head += QByteArrayLiteral("Content-Length: ") + QByteArray::number(response.body.size()) +
                 QByteArrayLiteral("\r\n");
     }
@@ -355,11 +425,11 @@ void TestHttpServer::Answer(QTcpSocket* socket, const ReceivedRequest& request,
     }
     head += QByteArrayLiteral("\r\n");
 
-    socket->write(head);
+    Write(socket, head);
     const bool reset = response.resetAfterBodyBytes >= 0;
     if (request.method != "HEAD") {
         // Separate write: a large body is queued by the socket as is, without another copy.
-        socket->write(reset ? response.body.left(response.resetAfterBodyBytes) : response.body);
+        Write(socket, reset ? response.body.left(response.resetAfterBodyBytes) : response.body);
     }
     if (reset) {
         socket->flush();
@@ -371,8 +441,88 @@ void TestHttpServer::Answer(QTcpSocket* socket, const ReceivedRequest& request,
         return;
     }
     if (closeAfter) {
-        socket->disconnectFromHost(); // after the queued bytes are written
+        Disconnect(socket);
     }
+}
+
+void TestHttpServer::SetPace(qint64 bytesPerSecond) {
+    m_pace = bytesPerSecond;
+    if (!m_paceTimer) {
+        m_paceTimer = new QTimer(this);
+        m_paceTimer->setTimerType(Qt::PreciseTimer);
+        m_paceTimer->setInterval(2);
+        connect(m_paceTimer, &QTimer::timeout, this, &TestHttpServer::SendPaced);
+    }
+}
+
+void TestHttpServer::Write(QTcpSocket* socket, const QByteArray& bytes) {
+    if (m_pace <= 0) {
+        m_bytesSent += bytes.size();
+        socket->write(bytes);
+        return;
+    }
+    if (bytes.isEmpty())
+        return;
+    if (m_outgoing.isEmpty()) {
+        m_paceBudget = 0;
+        m_paceLastNs = SteadyNs();
+        m_paceTimer->start();
+    }
+    m_outgoing.append({socket, bytes, 0, false});
+}
+
+void TestHttpServer::Disconnect(QTcpSocket* socket) {
+    for (qsizetype i = m_outgoing.size() - 1; i >= 0; --i) {
+        if (m_outgoing[i].socket == socket) {
+            m_outgoing[i].disconnectAfter = true;
+            return;
+        }
+    }
+    socket->disconnectFromHost(); // after the queued bytes are written
+}
+
+void TestHttpServer::SendPaced() {
+    const qint64 now = SteadyNs();
+    m_paceBudget += (now - m_paceLastNs) * m_pace / 1000000000;
+    m_paceLastNs = now;
+    // A line that sat idle does not send a burst afterwards.
+    m_paceBudget = qMin(m_paceBudget, qMax<qint64>(m_pace / 50, 1500));
+    constexpr qsizetype kSlice = 1460; // one segment's payload, turn about
+    bool progressed = true;
+    while (m_paceBudget > 0 && progressed) {
+        progressed = false;
+        QList<QTcpSocket*> served; // each connection's first answer only, in order
+        for (qsizetype i = 0; i < m_outgoing.size() && m_paceBudget > 0;) {
+            Outgoing& out = m_outgoing[i];
+            if (!out.socket || out.socket->state() != QAbstractSocket::ConnectedState) {
+                m_outgoing.removeAt(i);
+                continue;
+            }
+            if (served.contains(out.socket.data())) {
+                ++i;
+                continue;
+            }
+            served.append(out.socket.data());
+            const qsizetype n =
+                std::min({kSlice, out.bytes.size() - out.written, qsizetype(m_paceBudget)});
+            out.socket->write(out.bytes.constData() + out.written, n);
+            out.written += n;
+            m_bytesSent += n;
+            m_paceBudget -= n;
+            progressed = true;
+            if (out.written == out.bytes.size()) {
+                const QPointer<QTcpSocket> socket = out.socket;
+                const bool disconnect = out.disconnectAfter;
+                m_outgoing.removeAt(i);
+                if (disconnect && socket)
+                    socket->disconnectFromHost();
+                continue;
+            }
+            ++i;
+        }
+    }
+    if (m_outgoing.isEmpty())
+        m_paceTimer->stop();
 }
 
 void TestHttpServer::DropConnections(bool now) {

@@ -14,6 +14,7 @@
 
 class QTcpServer;
 class QTcpSocket;
+class QTimer;
 
 struct TestResponse {
     int status = 200;
@@ -22,8 +23,14 @@ struct TestResponse {
     int delayMs = 0;                              // answer after this long
     bool stall = false;                           // never answer (the connection stays open)
     qsizetype resetAfterBodyBytes = -1; // send headers and this many body bytes, then abort
+    // Answers If-None-Match and If-Modified-Since against its ETag and Last-Modified headers
+    // with a 304, as a web server answers for a static file.
+    bool conditional = false;
 
     static TestResponse Ok(QByteArray body) { return Status(200, std::move(body)); }
+    // A 200 with these validators (an empty one is not sent) that answers conditionally.
+    static TestResponse Validated(QByteArray body, const QByteArray& etag,
+                                  const QByteArray& lastModified);
     static TestResponse Status(int status, QByteArray body = {}) {
         TestResponse response;
         response.status = status;
@@ -68,6 +75,14 @@ public:
     int TlsHandshakesSeen() const { return m_tlsHandshakes; }
     int ConnectionsAccepted() const { return m_connections; }
 
+    // Every answer's bytes share one line of this many bytes a second, turn about between
+    // connections, as on a slow link; 0 (the default) writes at once.
+    void SetPace(qint64 bytesPerSecond);
+    // Bytes read from and written to clients since the start or the last ClearCounts.
+    qint64 BytesReceived() const { return m_bytesReceived; }
+    qint64 BytesSent() const { return m_bytesSent; }
+    void ClearCounts() { m_bytesReceived = m_bytesSent = 0; }
+
 Q_SIGNALS:
     void requestReceived(const ReceivedRequest& request);
 
@@ -97,6 +112,16 @@ private:
     void Answer(QTcpSocket* socket, const ReceivedRequest& request, const TestResponse& response,
                 bool closeAfter);
     void DropConnections(bool now); // now: delete at once (destructor), else deleteLater
+    void Write(QTcpSocket* socket, const QByteArray& bytes);
+    void Disconnect(QTcpSocket* socket); // once everything queued for it is written
+    void SendPaced();
+
+    struct Outgoing {
+        QPointer<QTcpSocket> socket;
+        QByteArray bytes;
+        qsizetype written = 0;
+        bool disconnectAfter = false;
+    };
 
     QTcpServer* m_server = nullptr;
     QHash<QByteArray, Route_> m_routes;
@@ -106,4 +131,11 @@ private:
     std::unordered_map<QTcpSocket*, std::unique_ptr<Connection>> m_connectionState;
     int m_tlsHandshakes = 0;
     int m_connections = 0;
+    qint64 m_bytesReceived = 0;
+    qint64 m_bytesSent = 0;
+    qint64 m_pace = 0;
+    QList<Outgoing> m_outgoing;
+    QTimer* m_paceTimer = nullptr;
+    qint64 m_paceBudget = 0;
+    qint64 m_paceLastNs = 0;
 };

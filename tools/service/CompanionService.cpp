@@ -1,5 +1,6 @@
 #include "CompanionService.h"
 
+#include "FileValidators.h"
 #include "LoopbackHttpServer.h"
 #include "RuleTableFile.h"
 
@@ -7,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -157,5 +159,15 @@ HttpResponse CompanionService::File(const HttpRequest& request) const {
     if (!file.open(QIODevice::ReadOnly))
         return HttpResponse::Make(404, Html936(),
                                   Page936(QStringLiteral("404"), QStringLiteral("页面不存在。")));
-    return HttpResponse::Make(200, lookup.contentType, file.readAll());
+    const QByteArray content = file.readAll();
+    const FileValidators validators =
+        ValidatorsOf(content, QFileInfo(file).fileTime(QFileDevice::FileModificationTime));
+    HttpResponse response = IsNotModified(request, validators)
+                                ? HttpResponse::Make(304, QByteArray(), QByteArray())
+                                : HttpResponse::Make(200, lookup.contentType, content);
+    response.headers.append({QByteArrayLiteral("ETag"), validators.etag});
+    response.headers.append({QByteArrayLiteral("Last-Modified"), validators.lastModified});
+    // Kept copies are asked for again every time: a republished file shows at once.
+    response.cacheControl = QByteArrayLiteral("no-cache");
+    return response;
 }

@@ -25,6 +25,8 @@ QByteArray ReasonPhrase(int status) {
         return QByteArrayLiteral("Found");
     case 303:
         return QByteArrayLiteral("See Other");
+    case 304:
+        return QByteArrayLiteral("Not Modified");
     case 400:
         return QByteArrayLiteral("Bad Request");
     case 403:

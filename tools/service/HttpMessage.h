@@ -20,6 +20,9 @@ struct HttpResponse {
     QByteArray contentType;
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers; // extra headers, e.g. Location, Set-Cookie
+    // Most answers change between two requests (a rule table edited); a static file may be
+    // kept when it is asked for again with its validators.
+    QByteArray cacheControl = QByteArrayLiteral("no-store");
 
     static HttpResponse Make(int status, QByteArray contentType, QByteArray body);
     static HttpResponse Redirect(int status, QByteArray location);

@@ -549,11 +549,12 @@ void LoopbackHttpServer::Send(QTcpSocket* socket, const HttpRequest& request,
     if (!response.contentType.isEmpty())
         head +=
             QByteArrayLiteral("Content-Type: ") + response.contentType + QByteArrayLiteral("\r\n");
-    head += QByteArrayLiteral("Content-Length: ") + QByteArray::number(response.body.size()) +
-            QByteArrayLiteral("\r\n");
-    // Every answer of the stand-ins may change between two requests (a verification passed,
-    // a rule table edited): nothing is to be cached.
-    head += QByteArrayLiteral("Cache-Control: no-store\r\n");
+    // A 304 has no body, and its length would be that of the body it stands for.
+    if (response.status != 304)
+        head += QByteArrayLiteral("Content-Length: ") + QByteArray::number(response.body.size()) +
+                QByteArrayLiteral("\r\n");
+    head +=
+        QByteArrayLiteral("Cache-Control: ") + response.cacheControl + QByteArrayLiteral("\r\n");
     for (const auto& [name, value] : response.headers) {
         // A line break in a value would let it write headers of its own.
         if (value.contains('\r') || value.contains('\n') || name.contains(':'))

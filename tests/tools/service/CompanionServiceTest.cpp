@@ -1,4 +1,5 @@
 #include "CompanionService.h"
+#include "FileValidators.h"
 #include "LoopbackHttpServer.h"
 
 #include "fetch/FetchPage.h"
@@ -11,7 +12,10 @@
 #include "tools/StandInHttp.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLocale>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -58,6 +62,19 @@ QList<ReportRow> ReadReports(const QString& path) {
     }
     QSqlDatabase::removeDatabase(name);
     return rows;
+}
+
+// The headers of the first answer in `raw`, names in lower case.
+QHash<QByteArray, QByteArray> HeadersOf(const QByteArray& raw) {
+    QHash<QByteArray, QByteArray> headers;
+    const QList<QByteArray> lines = raw.left(raw.indexOf("\r\n\r\n")).split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines[i].indexOf(':');
+        if (colon > 0)
+            headers.insert(lines[i].left(colon).trimmed().toLower(),
+                           lines[i].mid(colon + 1).trimmed());
+    }
+    return headers;
 }
 
 QByteArray Repeated(const QByteArray& piece, int times) {
@@ -393,6 +410,80 @@ private Q_SLOTS:
             HttpGet(manager, QUrl(m_service->BaseUrlA() + u"/soft/qomra/plain.txt"));
         QCOMPARE(served.status, 200);
         QCOMPARE(served.body, QByteArray("served"));
+    }
+
+    // Static files carry ETag and Last-Modified and answer conditional requests with a 304,
+    // as a web server does; "{etag}", "{date}" and "{earlier}" stand for the file's own.
+    void staticFilesAnswerConditionalRequests_data() {
+        QTest::addColumn<QByteArray>("conditions");
+        QTest::addColumn<int>("status");
+        QTest::newRow("none") << QByteArray() << 200;
+        QTest::newRow("its tag") << QByteArray("If-None-Match: {etag}\r\n") << 304;
+        QTest::newRow("its tag, weak") << QByteArray("If-None-Match: W/{etag}\r\n") << 304;
+        QTest::newRow("among others") << QByteArray("If-None-Match: \"old\", {etag}\r\n") << 304;
+        QTest::newRow("any") << QByteArray("If-None-Match: *\r\n") << 304;
+        QTest::newRow("another tag") << QByteArray("If-None-Match: \"old\"\r\n") << 200;
+        QTest::newRow("its date") << QByteArray("If-Modified-Since: {date}\r\n") << 304;
+        QTest::newRow("an earlier date") << QByteArray("If-Modified-Since: {earlier}\r\n") << 200;
+        QTest::newRow("tag decides over date")
+            << QByteArray("If-None-Match: \"old\"\r\nIf-Modified-Since: {date}\r\n") << 200;
+        QTest::newRow("unreadable date") << QByteArray("If-Modified-Since: soon\r\n") << 200;
+    }
+    void staticFilesAnswerConditionalRequests() {
+        QFETCH(QByteArray, conditions);
+        QFETCH(int, status);
+        QTemporaryDir data;
+        QVERIFY(QDir(data.path()).mkpath(QStringLiteral("soft/qomra")));
+        QFile file(data.filePath(QStringLiteral("soft/qomra/qomra_f2.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("5*i1dx#");
+        file.close();
+        QVERIFY(StartService(QString(), ServiceOptions::FailMode::Unavailable, data.path()));
+        const QByteArray get = "GET /soft/qomra/qomra_f2.txt?t=12413221 HTTP/1.1\r\nHost: a\r\n";
+
+        const QByteArray plain = RawHttp(HostAndPortA(), get + "Connection: close\r\n\r\n");
+        const QHash<QByteArray, QByteArray> headers = HeadersOf(plain);
+        const QByteArray etag = headers.value("etag");
+        const QByteArray date = headers.value("last-modified");
+        QVERIFY2(etag.startsWith('"') && etag.endsWith('"') && etag.size() > 2, plain.constData());
+        QCOMPARE(ParseHttpDate(date).toSecsSinceEpoch(),
+                 QFileInfo(file).lastModified().toSecsSinceEpoch());
+        QVERIFY(!headers.value("cache-control").contains("no-store"));
+
+        QByteArray asked = conditions;
+        asked.replace("{etag}", etag).replace("{date}", date);
+        asked.replace("{earlier}", HttpDate(QFileInfo(file).lastModified().addSecs(-3600)));
+        const QByteArray raw = RawHttp(HostAndPortA(), get + asked + "Connection: close\r\n\r\n");
+        QCOMPARE(RawStatuses(raw), QList<int>{status});
+        QCOMPARE(HeadersOf(raw).value("etag"), etag);
+        QCOMPARE(HeadersOf(raw).value("last-modified"), date);
+        const QByteArray body = raw.mid(raw.indexOf("\r\n\r\n") + 4);
+        QCOMPARE(body, status == 304 ? QByteArray() : QByteArray("5*i1dx#"));
+        QCOMPARE(HeadersOf(raw).contains("content-length"), status != 304);
+    }
+
+    // A file replaced by one of the same length within the same second is a new version.
+    void republishedFileGetsANewTag() {
+        QTemporaryDir data;
+        QVERIFY(QDir(data.path()).mkpath(QStringLiteral("soft/qomra")));
+        const QString path = data.filePath(QStringLiteral("soft/qomra/qomra_f2.txt"));
+        const auto publish = [&path](const QByteArray& bytes) {
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+        };
+        QVERIFY(publish("5*i1dx#"));
+        QVERIFY(StartService(QString(), ServiceOptions::FailMode::Unavailable, data.path()));
+        const QByteArray get = "GET /soft/qomra/qomra_f2.txt HTTP/1.1\r\nHost: a\r\n";
+        const QByteArray etag =
+            HeadersOf(RawHttp(HostAndPortA(), get + "Connection: close\r\n\r\n")).value("etag");
+        QVERIFY(!etag.isEmpty());
+
+        QVERIFY(publish("5*i1dy#"));
+        const QByteArray raw = RawHttp(HostAndPortA(), get + "If-None-Match: " + etag +
+                                                           "\r\nConnection: close\r\n\r\n");
+        QCOMPARE(RawStatuses(raw), QList<int>{200});
+        QVERIFY(raw.endsWith("5*i1dy#"));
+        QVERIFY(HeadersOf(raw).value("etag") != etag);
     }
 
     void failedHost_data() {
