@@ -10,7 +10,7 @@
 #include "BenchReport.h"
 #include "CatalogueEncoder.h"
 #include "app/Form1.h"
-#include "desktop/WebSandbox.h"
+#include "web/WebSandbox.h"
 #include "platform/CodePage936.h"
 #include "support/TestHttpServer.h"
 #include "support/TestRig.h"

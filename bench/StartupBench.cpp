@@ -6,7 +6,7 @@
 #include "BenchReport.h"
 #include "BenchServerProcess.h"
 #include "app/Form1.h"
-#include "desktop/WebSandbox.h"
+#include "web/WebSandbox.h"
 #include "support/TestRig.h"
 
 #include <QApplication>

@@ -8,7 +8,7 @@ set(VORLENA_RUNTIME_DIRS "" CACHE STRING
   "More folders holding DLLs that the Windows programs need (for example vcpkg's installed/x64-windows/bin)")
 
 set(_vorlena_programs)
-foreach(target vorlena_cli vorlena_gui vorlena_browser_helper)
+foreach(target vorlena_cli vorlena_gui vorlena_browser_program)
   if(TARGET ${target})
     list(APPEND _vorlena_programs "$<TARGET_FILE:${target}>")
   endif()

@@ -21,7 +21,25 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include <cstdio>
+
 namespace {
+
+using namespace std::chrono_literals;
+
+// After its window has closed, the browser program's own end; the quit takes 2 s at most.
+constexpr auto kBrowserProgramEnd = 500ms;
+
+BrowserLink& BrowserLinkOf(Platform& platform, std::unique_ptr<ProcessBrowserLink>& own) {
+    if (platform.browserLink)
+        return *platform.browserLink;
+    own = std::make_unique<ProcessBrowserLink>(platform.browserProgram, QStringList());
+    return *own;
+}
+
+void SayOnStandardError(const QString& problem) {
+    std::fprintf(stderr, "vorlena: %s\n", problem.toUtf8().constData());
+}
 
 // A batch whose workbook could be written neither in the documents folder nor in the
 // temporary folder.
@@ -91,10 +109,11 @@ Form1::Form1(Platform& platform, QWidget* parent)
     : QWidget(parent)
     , m_platform(platform)
     , m_hosts(ServiceHosts::Initial(platform.settings))
-    , m_webProfile(platform.webProfileFolder, platform.settings.userAgent, platform.http)
-    , m_browserWindow(m_session, platform.settings, platform.prompts, platform.links, m_webProfile,
-                      platform.shutdown, platform.timing)
-    , m_resolver(m_webProfile, platform.shutdown, platform.timing)
+    , m_browserProgram(BrowserLinkOf(platform, m_ownBrowserLink), platform.settings,
+                       platform.timing, platform.webProfileFolder, platform.shutdown,
+                       SayOnStandardError)
+    , m_browserWindow(m_session, m_browserProgram, platform.timing)
+    , m_resolver(m_browserProgram, platform.timing)
     , m_handOff(m_session, m_browserWindow, platform.shutdown, platform.timing)
     , m_context{FetchContext{platform.settings, platform.timing, platform.http, platform.shutdown,
                              m_handOff},
@@ -125,6 +144,10 @@ Form1::Form1(Platform& platform, QWidget* parent)
     connect(m_command3, &QPushButton::clicked, this,
             [this] { OpenLink(m_platform.links, m_platform.settings.companionToolPageUrl); });
     connect(m_command6, &QPushButton::clicked, this, &QWidget::close);
+}
+
+Form1::~Form1() {
+    m_browserProgram.End(0ms);
 }
 
 void Form1::BuildControls() {
@@ -217,8 +240,10 @@ bool Form1::event(QEvent* event) {
 
 void Form1::closeEvent(QCloseEvent* event) {
     Q_EMIT closing();
-    // Closing the browser window captures its page and ends a hand-off waiting for it.
+    // Closing the browser window captures its page and ends a hand-off waiting for it; then
+    // the browser program goes too.
     m_browserWindow.CloseBrowserWindow();
+    m_browserProgram.End(kBrowserProgramEnd);
     // Waits that a running command is in return at once, so it unwinds before the end.
     m_platform.shutdown.Request();
     event->accept();

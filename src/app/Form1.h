@@ -1,10 +1,11 @@
 // The main window: query, report and side panels, the busy panel, and the shared session.
 #pragma once
 
-#include "browser/BrowserWindow.h"
-#include "desktop/HiddenPageResolver.h"
-#include "desktop/WebProfile.h"
+#include "fetch/BrowserProgramClient.h"
 #include "fetch/HandOffToBrowser.h"
+#include "fetch/RemoteBrowserWindow.h"
+#include "fetch/RemoteResolver.h"
+#include "platform/ProcessBrowserLink.h"
 #include "session/ServiceHosts.h"
 #include "session/SessionFields.h"
 #include "shell/AppContext.h"
@@ -12,6 +13,7 @@
 
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QFrame;
@@ -25,6 +27,7 @@ class Form1 : public QWidget {
     Q_OBJECT
 public:
     explicit Form1(Platform& platform, QWidget* parent = nullptr);
+    ~Form1() override;
 
     SessionFields& Session() { return m_session; }
     AppContext& Context() { return m_context; }
@@ -35,8 +38,8 @@ public:
     void EnterBusyState(const QString& text);
     void LeaveBusyState();
 
-    // Creates the browser's profile, which also brings back the cookies of earlier runs.
-    void StartWebProfile() { m_webProfile.Profile(); }
+    // The browser program, started at the first need and kept while the window runs.
+    BrowserProgramClient& BrowserProgram() { return m_browserProgram; }
 
 Q_SIGNALS:
     // The window is going away: whatever depends on it (the browser window) closes now,
@@ -68,10 +71,10 @@ private:
     bool m_painted = false;
     SessionFields m_session;
     ServiceHosts m_hosts;
-    // Pages and views go before the profile at exit: members die in reverse order.
-    WebProfile m_webProfile;
-    BrowserWindow m_browserWindow;
-    HiddenPageResolver m_resolver;
+    std::unique_ptr<ProcessBrowserLink> m_ownBrowserLink; // unless the platform gives one
+    BrowserProgramClient m_browserProgram;
+    RemoteBrowserWindow m_browserWindow;
+    RemoteResolver m_resolver;
     BrowserHandOff m_handOff;
     AppContext m_context;
 

@@ -4,27 +4,37 @@
 #include "desktop/QtFileChooser.h"
 #include "desktop/QtLinkOpener.h"
 #include "desktop/QtPrompts.h"
-#include "desktop/WebProfile.h"
-#include "desktop/WebSandbox.h"
 #include "platform/CodePage936.h"
 #include "platform/HttpClient.h"
 #include "platform/InterruptWatcher.h"
 #include "platform/KeptCopies.h"
 #include "platform/Shutdown.h"
 #include "platform/Timing.h"
+#include "platform/WebProfileFolder.h"
 #include "session/Settings.h"
 #include "shell/Platform.h"
 #include "shell/ServiceEndpoints.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QStandardPaths>
 #include <QtGlobal>
 
-int main(int argc, char* argv[]) {
-    DisableWebSandboxWhenRoot();
-    // The web engine shares GL contexts with the widgets; this must precede the application.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+namespace {
 
+// The browser program is installed beside the window.
+QString BrowserProgramBeside() {
+#ifdef Q_OS_WIN
+    const QString name = QStringLiteral("vorlena-browser.exe");
+#else
+    const QString name = QStringLiteral("vorlena-browser");
+#endif
+    return QDir(QCoreApplication::applicationDirPath()).filePath(name);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     UseLayoutAppearance(); // the style and font the layout is tested with, on every platform
     SetApplicationIdentity();
@@ -51,7 +61,8 @@ int main(int argc, char* argv[]) {
                       links,
                       files,
                       QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-                      UserWebProfileFolder()};
+                      UserWebProfileFolder(),
+                      BrowserProgramBeside()};
 
     // A session logout quits without closing the window first.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &shutdown, &Shutdown::Request);
@@ -63,9 +74,5 @@ int main(int argc, char* argv[]) {
     files.SetParent(&form);
     form.RunStartupSequence();
     form.show();
-    // The web engine starts only once the window has been drawn, so the window never waits
-    // for it (a zero timer after show() would still run before the first paint).
-    QObject::connect(&form, &Form1::firstPainted, &form, &Form1::StartWebProfile,
-                     Qt::QueuedConnection);
     return app.exec();
 }

@@ -22,8 +22,14 @@ void BrowserWindow::ShowBrowserWindow() {
         m_form4 = std::make_unique<Form4>(m_session, m_settings, m_prompts, m_links,
                                           m_profile.Profile(), m_shutdown, m_timing);
         connect(m_form4.get(), &Form4::closed, this, &BrowserWindowHost::browserWindowClosed);
+        connect(m_form4.get(), &Form4::loaded, this, &BrowserWindow::browserWindowLoaded);
+        connect(m_form4.get(), &Form4::popupCountSet, this, &BrowserWindow::popupCountSet);
     }
     m_form4->Open();
+}
+
+bool BrowserWindow::IsLoaded() const {
+    return m_form4 && m_form4->IsLoaded();
 }
 
 void BrowserWindow::CloseBrowserWindow() {

@@ -2,7 +2,7 @@
 // request, closed before the main window closes.
 #pragma once
 
-#include "desktop/WebProfile.h"
+#include "web/WebProfile.h"
 #include "fetch/BrowserWindowHost.h"
 #include "platform/LinkOpener.h"
 #include "platform/Prompts.h"
@@ -33,6 +33,11 @@ public:
     void CloseBrowserWindow();
 
     Form4* Window() const { return m_form4.get(); } // none before the first showing
+    bool IsLoaded() const;
+
+Q_SIGNALS:
+    void browserWindowLoaded(); // a loading raised the pop-up count
+    void popupCountSet();       // "不再弹窗"
 
 private:
     SessionFields& m_session;

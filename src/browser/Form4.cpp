@@ -1,7 +1,7 @@
 #include "browser/Form4.h"
 
 #include "browser/CapturePageText.h"
-#include "desktop/SilentWebPage.h"
+#include "web/SilentWebPage.h"
 #include "platform/Text.h"
 #include "platform/Wait.h"
 #include "shell/OpenLink.h"
@@ -68,7 +68,10 @@ Form4::Form4(SessionFields& session, const Settings& settings, Prompts& prompts,
     connect(m_command6, &QPushButton::clicked, this,
             [this] { m_webBrowser1->triggerPageAction(QWebEnginePage::Forward); });
     connect(m_command8, &QPushButton::clicked, this,
-            [this] { m_session.PopupCount = QStringLiteral("100"); });
+            [this] {
+                m_session.PopupCount = QStringLiteral("100");
+                Q_EMIT popupCountSet();
+            });
     connect(m_command9, &QPushButton::clicked, this,
             [this] { OpenLink(m_links, m_session.TutorialUrl); });
 
@@ -163,6 +166,7 @@ void Form4::Load() {
     if (const std::optional<qint64> count = text::ParsePlainWholeNumber(m_session.PopupCount)) {
         const qint64 raised = *count + 1;
         m_session.PopupCount = QString::number(raised);
+        Q_EMIT loaded();
         if (raised >= 100) {
             const PromptOwner owner(m_prompts, this);
             m_prompts.Inform(QStringLiteral("弹窗无效，你要退出软件，重新拨号，换IP，再来"));

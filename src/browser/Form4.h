@@ -44,6 +44,10 @@ public:
 Q_SIGNALS:
     // Once per closing, after the close flag and the captured page are written.
     void closed();
+    // A loading has raised the pop-up count (before its warning, if any, is shown).
+    void loaded();
+    // "不再弹窗" has set the pop-up count.
+    void popupCountSet();
 
 protected:
     // Every way of closing (the save button, the close box, the main window, the application

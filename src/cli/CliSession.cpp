@@ -4,16 +4,11 @@
 
 namespace {
 
-std::unique_ptr<HandOff> MakeHandOff(BrowserHelperClient& helper, SessionFields& session,
-                                     bool browserWindow) {
-    if (browserWindow)
-        return std::make_unique<HelperHandOff>(helper, session);
-    // As if the pop-up count were spent: the page is skipped, the rest of the chain goes on.
-    return std::make_unique<DecliningHandOff>();
-}
-
-HandOff* ChooseHandOff(CliPlatform& platform, bool browserWindow, HandOff& own) {
-    return browserWindow && platform.windowHandOff ? platform.windowHandOff : &own;
+HandOff* ChooseHandOff(CliPlatform& platform, bool browserWindow, CliBrowserProgram& program,
+                       HandOff& declining) {
+    if (!browserWindow)
+        return &declining; // as if the pop-up count were spent: the rest of the chain goes on
+    return platform.windowHandOff ? platform.windowHandOff : &program.BrowserHandOffs();
 }
 
 } // namespace
@@ -21,19 +16,19 @@ HandOff* ChooseHandOff(CliPlatform& platform, bool browserWindow, HandOff& own) 
 CliSession::CliSession(CliPlatform& platform, bool browser)
     : m_hosts(ServiceHosts::Initial(platform.settings))
     , m_prompts(platform.console)
-    , m_helper({platform.browserHelper, platform.webProfileFolder, platform.verbose},
-               platform.settings, platform.timing, platform.http, platform.shutdown,
-               platform.console)
-    , m_ownHandOff(MakeHandOff(m_helper, m_session, browser && platform.canShowWindows))
-    , m_handOff(ChooseHandOff(platform, browser && platform.canShowWindows, *m_ownHandOff))
-    , m_resolver(m_helper)
+    , m_browser({platform.browserHelper, platform.webProfileFolder, platform.verbose,
+                 browser && platform.canShowWindows},
+                platform.settings, platform.timing, platform.http, platform.shutdown,
+                platform.console, m_session)
+    , m_handOff(ChooseHandOff(platform, browser && platform.canShowWindows, m_browser,
+                              m_declining))
     , m_context{FetchContext{platform.settings, platform.timing, platform.http, platform.shutdown,
                              *m_handOff},
                 m_session,
                 m_hosts,
                 m_prompts,
                 m_noLinks,
-                m_resolver} {
+                m_browser.BrowserResolver()} {
     if (browser && !platform.canShowWindows) {
         platform.console.Error(QStringLiteral(
             "vorlena-lookup: no desktop, so no browser window: pages that ask for a login or a "

@@ -2,7 +2,7 @@
 // and resolver the run may use, and the context the command's core takes.
 #pragma once
 
-#include "cli/BrowserHelperClient.h"
+#include "cli/CliBrowserProgram.h"
 #include "cli/CliPlatform.h"
 #include "cli/SilentLinkOpener.h"
 #include "cli/StderrPrompts.h"
@@ -32,9 +32,8 @@ private:
     ServiceHosts m_hosts;
     StderrPrompts m_prompts;
     SilentLinkOpener m_noLinks;
-    BrowserHelperClient m_helper;
-    std::unique_ptr<HandOff> m_ownHandOff;
+    CliBrowserProgram m_browser;
+    DecliningHandOff m_declining;
     HandOff* m_handOff;
-    HelperResolver m_resolver;
     AppContext m_context;
 };

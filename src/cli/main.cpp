@@ -41,9 +41,9 @@ bool AskedForVerbose(int argc, char** argv) {
 
 QString BrowserHelperProgram() {
 #ifdef Q_OS_WIN
-    const QString name = QStringLiteral("vorlena-browser-helper.exe");
+    const QString name = QStringLiteral("vorlena-browser.exe");
 #else
-    const QString name = QStringLiteral("vorlena-browser-helper");
+    const QString name = QStringLiteral("vorlena-browser");
 #endif
     return QDir(QCoreApplication::applicationDirPath()).filePath(name);
 }

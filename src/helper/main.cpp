@@ -1,87 +1,74 @@
-// vorlena-browser-helper: the browser work of the command line, in a process of its own,
-// since the command line runs without a web engine. It reads one request on standard input,
-// does it on the user's web profile and writes one reply on standard output.
-#include "browser/BrowserWindow.h"
+// vorlena-browser: the browser window, the hidden page and the web profile for the window and
+// the command line, in a process of its own, so that neither of them loads a web engine and a
+// fault of the engine takes neither with it. JSON lines on standard input and output; the end
+// of standard input means the front end has gone.
 #include "desktop/Appearance.h"
-#include "desktop/HiddenPageResolver.h"
 #include "desktop/QtLinkOpener.h"
 #include "desktop/QtPrompts.h"
-#include "desktop/WebProfile.h"
-#include "desktop/WebSandbox.h"
-#include "fetch/BrowserHelperProtocol.h"
-#include "fetch/HandOffToBrowser.h"
+#include "helper/BrowserService.h"
+#include "helper/StdinLines.h"
 #include "platform/Display.h"
-#include "platform/HttpClient.h"
 #include "platform/InterruptWatcher.h"
 #include "platform/Shutdown.h"
+#include "web/WebSandbox.h"
 
 #include <QApplication>
-#include <QFile>
 
 #include <cstdio>
-
-namespace {
-
-BrowserHelperReply Resolve(const BrowserHelperRequest& request, WebProfile& web,
-                           Shutdown& shutdown) {
-    HiddenPageResolver resolver(web, shutdown, request.timing);
-    BrowserHelperReply reply;
-    reply.location = resolver.ResolveThroughBrowser(request.address);
-    return reply;
-}
-
-BrowserHelperReply ShowBrowserWindow(const BrowserHelperRequest& request, WebProfile& web,
-                                     Shutdown& shutdown) {
-    BrowserHelperReply reply;
-    reply.session = request.session;
-    QtPrompts prompts(QStringLiteral("Vorlena商品类目查询"));
-    QtLinkOpener links;
-    BrowserWindow window(reply.session, request.settings, prompts, links, web, shutdown);
-    BrowserHandOff handOff(reply.session, window, shutdown, request.timing);
-    reply.page = handOff.HandOffToBrowser(request.address);
-    window.CloseBrowserWindow();
-    return reply;
-}
-
-} // namespace
+#include <cstring>
 
 int main(int argc, char* argv[]) {
-    QFile input;
-    if (!input.open(stdin, QIODevice::ReadOnly))
-        return 2;
-    const std::optional<BrowserHelperRequest> request = DecodeBrowserHelperRequest(input.readAll());
-    if (!request) {
-        std::fputs("vorlena-browser-helper: no valid request on standard input\n", stderr);
-        return 2;
-    }
-    const bool window = request->kind == BrowserHelperRequest::Kind::HandOff;
+    bool offscreen = false;
+    for (int i = 1; i < argc; ++i)
+        offscreen = offscreen || std::strcmp(argv[i], "--offscreen") == 0;
 #if !defined(Q_OS_WIN) && !defined(Q_OS_MACOS)
     // The hidden page draws nowhere, and where there is no display nothing else can.
-    if (!window || !HasDisplay())
+    if (offscreen || !HasDisplay())
         qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
 #endif
     DisableWebSandboxWhenRoot();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     UseLayoutAppearance(); // the style and font the layout is tested with, on every platform
-    QApplication::setQuitOnLastWindowClosed(false); // closing the window ends the hand-off
+    QApplication::setQuitOnLastWindowClosed(false); // the front end decides when this ends
     QApplication::setApplicationName(QStringLiteral("Vorlena"));
     QApplication::setOrganizationName(QStringLiteral("Vorlena"));
 
     Shutdown shutdown;
     const InterruptWatcher interrupts(shutdown);
-    HttpClient http(request->settings.userAgent, HttpClient::Proxy::System);
-    http.UseCookieFile(ClientCookieFilePath(request->profileFolder));
-    BrowserHelperReply reply;
+    QtPrompts prompts(QStringLiteral("Vorlena商品类目查询"));
+    QtLinkOpener links;
+    int code = 0;
     {
-        // Gone before the client, whose cookie file then takes in what the pages set.
-        WebProfile web(request->profileFolder, request->settings.userAgent, http);
-        reply =
-            window ? ShowBrowserWindow(*request, web, shutdown) : Resolve(*request, web, shutdown);
+        BrowserService service(
+            [](const QByteArray& line) {
+                std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+                std::fflush(stdout);
+            },
+            [](const QString& problem) {
+                std::fprintf(stderr, "vorlena-browser: refused %s from the front end\n",
+                             problem.toUtf8().constData());
+            },
+            prompts, links, shutdown);
+        StdinReader input;
+        QObject::connect(&input, &StdinReader::received, &service, &BrowserService::Receive);
+        QObject::connect(&input, &StdinReader::endOfInput, &service, &BrowserService::EndOfInput);
+        QObject::connect(&service, &BrowserService::finished, &app,
+                         [&code](int status) {
+                             code = status;
+                             QCoreApplication::exit(status);
+                         },
+                         Qt::QueuedConnection);
+        // Asked to end by a signal: as if the front end had gone.
+        QObject::connect(&shutdown, &Shutdown::requested, &service, &BrowserService::EndOfInput,
+                         Qt::QueuedConnection);
+        input.start();
+        app.exec();
+        // The reader may sit in a read that only the front end's end finishes.
+        input.terminate();
+        input.wait(1000);
     }
-    http.SaveCookies();
-    const QByteArray bytes = EncodeBrowserHelperReply(reply);
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
     std::fflush(stdout);
-    return 0;
+    // Whatever the engine still runs must not keep the program alive.
+    std::_Exit(code);
 }

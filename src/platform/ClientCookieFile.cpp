@@ -67,6 +67,13 @@ ClientCookieFile::~ClientCookieFile() {
 }
 
 bool ClientCookieFile::Refresh() {
+    const QFileInfo info(m_path);
+    const QDateTime time = info.exists() ? info.lastModified() : QDateTime();
+    const qint64 size = info.exists() ? info.size() : -1;
+    if (time == m_stampTime && size == m_stampSize)
+        return false;
+    m_stampTime = time;
+    m_stampSize = size;
     return Apply(ReadCookies(m_path));
 }
 
@@ -154,6 +161,9 @@ bool ClientCookieFile::Save() {
     file.write(lines);
     if (!file.commit())
         return false;
+    const QFileInfo written(m_path);
+    m_stampTime = written.lastModified();
+    m_stampSize = written.size();
     m_seen = seen;
     m_pending.clear();
     return true;

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 #include <QNetworkCookie>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
+#include <chrono>
 #include <optional>
 
 class SharedCookieJar;
@@ -22,8 +24,11 @@ public:
     ~ClientCookieFile() override; // saves what is left
 
     const QString& Path() const { return m_path; }
+    // How long changes are gathered before they are saved.
+    void SetSaveDelay(std::chrono::milliseconds delay) { m_saveSoon.setInterval(delay); }
 
-    // Takes in what other processes saved since the last look; true when the jar changed.
+    // Takes in what other processes saved since the last look; true when the jar changed. The
+    // file is read only when its change time or size moved since it was last read or written.
     bool Refresh();
     // Merges this process's changes into the file. False when the file could not be written
     // (the changes are kept for the next try).
@@ -41,4 +46,6 @@ private:
     QHash<QByteArray, QByteArray> m_seen; // the file as last read or written, by key
     bool m_applying = false;              // the jar's reports of the file's cookies
     QTimer m_saveSoon;
+    QDateTime m_stampTime; // the file's change time and size when last read or written
+    qint64 m_stampSize = -1;
 };

@@ -56,6 +56,10 @@ bool MayStore(const QNetworkReply& reply) {
 } // namespace
 
 QNetworkReply* HttpClient::Send(const QUrl& url) {
+    // A login passed in another process (the browser window) counts for this very request;
+    // the file is read only when it has changed.
+    if (m_cookieFile)
+        m_cookieFile->Refresh();
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::UserAgentHeader, m_userAgent);
     const bool kept = m_copies && m_copies->Keeps(url);

@@ -1,6 +1,7 @@
 // The platform seam handed to the main window and the command-line front end.
 #pragma once
 
+#include "platform/BrowserLink.h"
 #include "platform/FileChooser.h"
 #include "platform/HttpClient.h"
 #include "platform/LinkOpener.h"
@@ -19,4 +20,8 @@ struct Platform {
     FileChooser& files;
     QString documentsFolder;  // where workbooks are written
     QString webProfileFolder; // the browser's persistent profile: cookies, cache
+    QString browserProgram;   // vorlena-browser, started when a page first needs it
+    // Where the browser program is reached instead (a test acting in its window); none: the
+    // program above, as a process.
+    BrowserLink* browserLink = nullptr;
 };

@@ -3,6 +3,9 @@
 #include "DemoMarket.h"
 #include "app/Form1.h"
 #include "browser/WebRig.h"
+#include "helper/InProcessBrowser.h"
+#include "platform/ClientCookieFile.h"
+#include "platform/WebProfileFolder.h"
 #include "tools/StandInOptions.h"
 
 #include <QLabel>
@@ -59,6 +62,7 @@ class Form1EndToEndTest : public QObject {
     std::unique_ptr<CompanionService> m_service;
     std::unique_ptr<TestRig> m_rig;
     std::unique_ptr<Platform> m_platform;
+    std::unique_ptr<InProcessBrowserLink> m_browser;
     std::unique_ptr<Form1> m_form;
 
     template <typename W = QWidget> W* Control(const char16_t* name) {
@@ -93,13 +97,17 @@ private Q_SLOTS:
         settings.securityCheckHost = QString::fromUtf16(build_settings::SecurityCheckHost);
         m_rig = std::make_unique<TestRig>(settings, EndToEndTiming());
         m_platform = std::make_unique<Platform>(m_rig->AsPlatform());
+        // The window and the browser meet in the shared cookie file, as across processes.
+        m_rig->http.UseCookieFile(ClientCookieFilePath(m_platform->webProfileFolder));
+        m_browser = std::make_unique<InProcessBrowserLink>(m_rig->prompts, m_rig->links);
+        m_platform->browserLink = m_browser.get();
         m_form = std::make_unique<Form1>(*m_platform);
         m_form->RunStartupSequence();
         m_form->show();
-        m_form->StartWebProfile();
     }
     void cleanup() {
         m_form.reset();
+        m_browser.reset();
         m_platform.reset();
         m_rig.reset();
     }
@@ -160,6 +168,7 @@ private Q_SLOTS:
             auto* poll = new QTimer(&window);
             poll->setInterval(20);
             connect(poll, &QTimer::timeout, &window, [this, &verified, poll, page, &window, offer] {
+                m_rig->http.RefreshCookies(); // what the browser saved in the shared file
                 const auto cookies = m_rig->http.Manager().cookieJar()->cookiesForUrl(offer);
                 const bool passed = std::any_of(cookies.begin(), cookies.end(), [](const auto& c) {
                     return c.name() == "vl_check";
@@ -228,7 +237,7 @@ private Q_SLOTS:
         Form4* window = BrowserWindowShown();
         QCOMPARE(m_form->Session().PopupCount, u"2"_qs);
         Button(window, "Command8")->click();
-        QCOMPARE(m_form->Session().PopupCount, u"100"_qs);
+        QVERIFY(Eventually([&] { return m_form->Session().PopupCount == u"100"_qs; }));
         Button(window, "Command2")->click();
         QVERIFY(Eventually([] { return !BrowserWindowShown(); }));
         QTest::mouseClick(Control(u"Command4"), Qt::LeftButton);

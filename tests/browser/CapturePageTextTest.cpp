@@ -1,6 +1,6 @@
 #include "browser/CapturePageText.h"
 #include "browser/WebRig.h"
-#include "desktop/SilentWebPage.h"
+#include "web/SilentWebPage.h"
 
 #include <QSignalSpy>
 

@@ -4,7 +4,7 @@
 
 #include "browser/BrowserWindow.h"
 #include "browser/Form4.h"
-#include "desktop/WebProfile.h"
+#include "web/WebProfile.h"
 #include "session/SessionFields.h"
 #include "support/TestHttpServer.h"
 #include "support/TestRig.h"

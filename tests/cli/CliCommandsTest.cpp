@@ -209,7 +209,7 @@ private Q_SLOTS:
         QCOMPARE(m_cli->Out(),
                  u"商品名：\n商品类目：找CID 错误！\n\n商品名：\n商品类目：找CID 错误！\n\n");
         QCOMPARE(m_cli->Error().count(u'\n'), 1);
-        QVERIFY2(m_cli->Error().contains(u"browser helper"), qPrintable(m_cli->Error()));
+        QVERIFY2(m_cli->Error().contains(u"browser program"), qPrintable(m_cli->Error()));
     }
 
     void restrictedPageIsSkippedWithoutADesktop_data() {

@@ -12,7 +12,7 @@
 #include "cli/CliPlatform.h"
 #include "cli/Console.h"
 #include "desktop/QtPrompts.h"
-#include "desktop/WebProfile.h"
+#include "web/WebProfile.h"
 #include "fetch/HandOffToBrowser.h"
 #include "platform/WebProfileFolder.h"
 #include "support/Recorders.h"

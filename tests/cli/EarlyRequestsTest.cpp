@@ -9,7 +9,7 @@
 #include "batch/XlsxSpreadsheet.h"
 #include "cli/ExitCodes.h"
 #include "cli/SilentLinkOpener.h"
-#include "desktop/HiddenPageResolver.h"
+#include "web/HiddenPageResolver.h"
 #include "lookup/SingleQuery.h"
 #include "platform/CodePage936.h"
 #include "report/WrongCategoryReport.h"

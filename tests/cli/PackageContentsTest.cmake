@@ -37,7 +37,7 @@ endif()
 foreach(path
     "./usr/bin/vorlena"
     "./usr/bin/vorlena-lookup"
-    "./usr/bin/vorlena-browser-helper"
+    "./usr/bin/vorlena-browser"
     "./usr/share/applications/vorlena.desktop"
     "./usr/share/icons/hicolor/scalable/apps/vorlena.svg")
   string(REGEX MATCH " ${path}\n" found "${listing}")

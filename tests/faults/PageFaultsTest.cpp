@@ -1,6 +1,7 @@
 #include "FaultFixtures.h"
 #include "RandomInputs.h"
 #include "browser/WebRig.h"
+#include "helper/InProcessBrowser.h"
 
 namespace {
 
@@ -33,6 +34,9 @@ class PageFaultsTest : public QObject {
 
     TestHttpServer* m_service = nullptr;
     TestHttpServer* m_market = nullptr;
+    RecordingPrompts m_browserPrompts;
+    RecordingLinkOpener m_browserLinks;
+    InProcessBrowserLink m_browser{m_browserPrompts, m_browserLinks};
     std::unique_ptr<WindowRig> m_window;
     QTimer* m_user = nullptr;
     int m_browserWindows = 0;
@@ -51,11 +55,11 @@ private Q_SLOTS:
     }
     void init() {
         m_service->Route(kRuleTablePath, TestResponse::Ok(RuleTableAnswer()));
-        m_window = std::make_unique<WindowRig>(TestSettings(m_service->BaseUrl()), PageTiming());
+        m_window = std::make_unique<WindowRig>(TestSettings(m_service->BaseUrl()), PageTiming(),
+                                               &m_browser);
         // The profile lies in the documents folder, where the engine may still write after
         // the window has gone: the test main removes it with everything else at the end.
         m_window->rig.documents.setAutoRemove(false);
-        m_window->form.StartWebProfile();
         // The user closes the browser window whenever it has shown its page.
         m_browserWindows = 0;
         m_user = new QTimer(this);

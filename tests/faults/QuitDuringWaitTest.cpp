@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -92,7 +94,8 @@ private Q_SLOTS:
                             u"--list"_qs, list, u"--popups"_qs, popups, u"--quit"_qs, how,
                             u"--control"_qs, QString::number(control.serverPort()),
                             u"--documents"_qs, documents, u"--profile"_qs,
-                            scratch.filePath(u"web"_qs)});
+                            scratch.filePath(u"web"_qs), u"--browser"_qs,
+                            QStringLiteral(VORLENA_BROWSER_PROGRAM)});
         // One log of both channels, so that a failure shows what the probe said before it.
         probe.setProcessChannelMode(QProcess::MergedChannels);
         QByteArray log;
@@ -135,6 +138,15 @@ private Q_SLOTS:
         QCOMPARE(market.RequestsFor(kOfferPath).size(), waitStartsWith);
         if (waiting == Waiting::Batch) // what was collected is written, even on the way out
             QCOMPARE(QDir(documents).entryList({u"*.xlsx"_qs}, QDir::Files).size(), 1);
+        // The browser program that served the wait is gone with the window.
+        const QRegularExpressionMatch browser =
+            QRegularExpression(u"browser program (\\d+)"_qs).match(text);
+        QCOMPARE(browser.hasMatch(), waiting == Waiting::HandOff || waiting == Waiting::Resolve);
+#ifdef Q_OS_LINUX
+        if (browser.hasMatch())
+            QVERIFY(QTest::qWaitFor(
+                [&] { return !QFileInfo::exists(u"/proc/"_qs + browser.captured(1)); }, 2000));
+#endif
     }
 };
 

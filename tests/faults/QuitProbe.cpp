@@ -2,7 +2,6 @@
 // recorded: it starts one command and, when the test says the command is waiting, quits the
 // way the user would.
 #include "app/Form1.h"
-#include "desktop/WebSandbox.h"
 #include "support/TestRig.h"
 
 #include <QApplication>
@@ -42,14 +41,12 @@ void Quit(Form1& form, const QString& how) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    DisableWebSandboxWhenRoot();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
 
     QCommandLineParser parser;
     for (const char* name : {"service", "address", "command", "list", "popups", "quit", "control",
-                             "documents", "profile"})
+                             "documents", "profile", "browser"})
         parser.addOption(QCommandLineOption(QString::fromLatin1(name), QString(), u"value"_qs));
     parser.process(app);
 
@@ -69,7 +66,8 @@ int main(int argc, char* argv[]) {
                       links,
                       files,
                       Required(parser, u"documents"_qs),
-                      Required(parser, u"profile"_qs)};
+                      Required(parser, u"profile"_qs),
+                      Required(parser, u"browser"_qs)};
     // As in main(): a quit that does not come through the window still ends every wait.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &shutdown, &Shutdown::Request);
 
@@ -88,8 +86,17 @@ int main(int argc, char* argv[]) {
     control.connectToHost(QHostAddress::LocalHost, Required(parser, u"control"_qs).toUShort());
 
     const QString command = Required(parser, u"command"_qs);
+    // Which browser program this window started, so the test can see that it went too.
+    QTimer browserWatch;
+    QObject::connect(&browserWatch, &QTimer::timeout, &form, [&] {
+        if (const qint64 pid = form.BrowserProgram().ProcessId()) {
+            std::printf("browser program %lld\n", static_cast<long long>(pid));
+            std::fflush(stdout);
+            browserWatch.stop();
+        }
+    });
+    browserWatch.start(10);
     QTimer::singleShot(0, &form, [&] {
-        form.StartWebProfile();
         if (parser.isSet(u"popups"_qs))
             form.Session().PopupCount = parser.value(u"popups"_qs);
         if (command == u"batch") {

@@ -1,7 +1,7 @@
 // A test main for tests that may start the web engine.
 #pragma once
 
-#include "desktop/WebSandbox.h"
+#include "web/WebSandbox.h"
 
 #include <QApplication>
 #include <QFile>

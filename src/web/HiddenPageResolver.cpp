@@ -1,6 +1,6 @@
-#include "desktop/HiddenPageResolver.h"
+#include "web/HiddenPageResolver.h"
 
-#include "desktop/SilentWebPage.h"
+#include "web/SilentWebPage.h"
 #include "platform/Text.h"
 #include "platform/Wait.h"
 

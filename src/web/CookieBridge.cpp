@@ -1,4 +1,4 @@
-#include "desktop/CookieBridge.h"
+#include "web/CookieBridge.h"
 
 #include "platform/SharedCookieJar.h"
 

@@ -1,6 +1,6 @@
-#include "desktop/WebProfile.h"
+#include "web/WebProfile.h"
 
-#include "desktop/CookieBridge.h"
+#include "web/CookieBridge.h"
 
 #include <QDir>
 #include <QWebEngineProfile>

@@ -1,4 +1,4 @@
-#include "desktop/WebSandbox.h"
+#include "web/WebSandbox.h"
 
 #include <QByteArray>
 #include <QtGlobal>

@@ -1,7 +1,7 @@
 // The redirect resolution on the main window's hidden page, which nobody sees.
 #pragma once
 
-#include "desktop/WebProfile.h"
+#include "web/WebProfile.h"
 #include "fetch/Resolver.h"
 #include "platform/Shutdown.h"
 #include "platform/Timing.h"

@@ -1,4 +1,4 @@
-#include "desktop/SilentWebPage.h"
+#include "web/SilentWebPage.h"
 
 SilentWebPage::SilentWebPage(QWebEngineProfile* profile, QObject* parent)
     : QWebEnginePage(profile, parent) {}

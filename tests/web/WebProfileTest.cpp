@@ -1,5 +1,5 @@
 #include "browser/WebRig.h"
-#include "desktop/SilentWebPage.h"
+#include "web/SilentWebPage.h"
 
 #include <QSignalSpy>
 

@@ -1,4 +1,4 @@
-#include "desktop/HiddenPageResolver.h"
+#include "web/HiddenPageResolver.h"
 #include "browser/WebRig.h"
 
 #include <QElapsedTimer>

@@ -1,0 +1,67 @@
+#include "cli/CliBrowserProgram.h"
+
+#include <chrono>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+QStringList ProgramArguments(bool windows) {
+    // Without a window to show, nothing is drawn anywhere.
+    return windows ? QStringList() : QStringList{QStringLiteral("--offscreen")};
+}
+
+} // namespace
+
+CliBrowserProgram::CliBrowserProgram(Setup setup, const Settings& settings, const Timing& timing,
+                                     HttpClient& http, Shutdown& shutdown, Console& console,
+                                     SessionFields& session)
+    : m_http(http)
+    , m_link(setup.program, ProgramArguments(setup.windows))
+    , m_program(m_link, settings, timing, setup.profileFolder, shutdown,
+                [&console](const QString& problem) {
+                    console.Error(u"vorlena-lookup: " + problem +
+                                  u"; pages that need the browser are skipped.\n");
+                })
+    , m_window(session, m_program, timing)
+    , m_windowHandOff(session, m_window, shutdown, timing)
+    , m_remoteResolver(m_program, timing)
+    , m_resolver(*this)
+    , m_handOff(*this) {
+    m_link.SetPassOnErrors(setup.verbose);
+    // A script must not wait on a browser that failed once: the rest of the run skips it.
+    m_program.SetStartAfterFault(false);
+}
+
+CliBrowserProgram::~CliBrowserProgram() {
+    m_window.CloseBrowserWindow();
+    m_program.End(500ms);
+}
+
+void CliBrowserProgram::BeforeRequest() {
+    // The program's pages see what this run's fetches were given.
+    m_http.SaveCookies();
+}
+
+void CliBrowserProgram::AfterRequest() {
+    // What was sent early went out without the cookies that the browser brought; sent again,
+    // it gets the page that the window would get.
+    if (m_http.RefreshCookies())
+        m_http.RestartPrefetches();
+}
+
+std::optional<QString> CliBrowserProgram::Resolution::ResolveThroughBrowser(
+    const QString& address) {
+    m_owner.BeforeRequest();
+    std::optional<QString> location = m_owner.m_remoteResolver.ResolveThroughBrowser(address);
+    m_owner.AfterRequest();
+    // A program that cannot run loads nothing.
+    return location ? location : std::optional<QString>(QString());
+}
+
+QString CliBrowserProgram::WindowHandOff::HandOffToBrowser(const QString& address) {
+    m_owner.BeforeRequest();
+    const QString page = m_owner.m_windowHandOff.HandOffToBrowser(address);
+    m_owner.AfterRequest();
+    return page;
+}

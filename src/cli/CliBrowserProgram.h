@@ -1,0 +1,67 @@
+// The command line's browser fall-backs: the browser program, started at the first page that
+// needs it and kept for the run, so the command line itself never loads a web engine.
+#pragma once
+
+#include "cli/Console.h"
+#include "fetch/BrowserProgramClient.h"
+#include "fetch/HandOff.h"
+#include "fetch/HandOffToBrowser.h"
+#include "fetch/RemoteBrowserWindow.h"
+#include "fetch/RemoteResolver.h"
+#include "fetch/Resolver.h"
+#include "platform/HttpClient.h"
+#include "platform/ProcessBrowserLink.h"
+#include "platform/Shutdown.h"
+
+#include <QString>
+
+// Cookies cross through the shared cookie file: this run's are saved before each request to
+// the program, and what the program's pages set is taken in after it.
+class CliBrowserProgram {
+public:
+    struct Setup {
+        QString program;       // the browser program's path; empty: there is none
+        QString profileFolder; // the user's web profile
+        bool verbose = false;  // pass on what the program and its engine print
+        bool windows = false;  // its window may open on a desktop (--browser)
+    };
+    CliBrowserProgram(Setup setup, const Settings& settings, const Timing& timing,
+                      HttpClient& http, Shutdown& shutdown, Console& console,
+                      SessionFields& session);
+    ~CliBrowserProgram(); // ends the program
+
+    Resolver& BrowserResolver() { return m_resolver; }
+    // Shows the browser window for the hand-off; only with --browser on a desktop.
+    HandOff& BrowserHandOffs() { return m_handOff; }
+
+private:
+    class Resolution : public Resolver {
+    public:
+        explicit Resolution(CliBrowserProgram& owner)
+            : m_owner(owner) {}
+        std::optional<QString> ResolveThroughBrowser(const QString& address) override;
+
+    private:
+        CliBrowserProgram& m_owner;
+    };
+    class WindowHandOff : public HandOff {
+    public:
+        explicit WindowHandOff(CliBrowserProgram& owner)
+            : m_owner(owner) {}
+        QString HandOffToBrowser(const QString& address) override;
+
+    private:
+        CliBrowserProgram& m_owner;
+    };
+    void BeforeRequest();
+    void AfterRequest();
+
+    HttpClient& m_http;
+    ProcessBrowserLink m_link;
+    BrowserProgramClient m_program;
+    RemoteBrowserWindow m_window;
+    BrowserHandOff m_windowHandOff;
+    RemoteResolver m_remoteResolver;
+    Resolution m_resolver;
+    WindowHandOff m_handOff;
+};

@@ -1,0 +1,89 @@
+// A front end's side of the browser program: started at the first need and kept, requests
+// answered by id, events passed on, a program that breaks the protocol or stops answering
+// ended with all it started. The next need after an end starts a new one.
+#pragma once
+
+#include "fetch/BrowserProtocol.h"
+#include "platform/BrowserLink.h"
+#include "platform/Shutdown.h"
+#include "platform/Timing.h"
+#include "session/Settings.h"
+
+#include <QDeadlineTimer>
+#include <QHash>
+#include <QJsonObject>
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+class BrowserProgramClient : public QObject {
+    Q_OBJECT
+public:
+    // Said once per fault, on standard error (the window) or the console (the command line).
+    using Complain = std::function<void(const QString& problem)>;
+
+    BrowserProgramClient(BrowserLink& link, const Settings& settings, const Timing& timing,
+                         QString profileFolder, Shutdown& shutdown, Complain complain,
+                         QObject* parent = nullptr);
+    ~BrowserProgramClient() override;
+
+    // Starts the program unless it runs; false when it cannot be started.
+    bool Start();
+    // Off: after a fault (no start, a broken line, no answer) the program is not started
+    // again. On by default: the next need starts a new one.
+    void SetStartAfterFault(bool on) { m_startAfterFault = on; }
+    bool IsRunning() const { return m_link.IsRunning(); }
+    qint64 ProcessId() const { return m_link.ProcessId(); }
+
+    // Sends a request whose reply must come before `deadline`; a program that lets it pass
+    // has stopped answering and is ended. No value when the program cannot run.
+    std::optional<qint64> Send(const QString& method, const QJsonObject& params,
+                               QDeadlineTimer deadline);
+    // The same, for a request whose reply nobody waits for. False when the program cannot run.
+    bool Post(const QString& method, const QJsonObject& params, QDeadlineTimer deadline);
+    // Waits for the reply to `id`: its result, or no value after an error reply, the
+    // program's end or shutdown.
+    std::optional<QJsonObject> Await(qint64 id);
+    std::optional<QJsonObject> Call(const QString& method, const QJsonObject& params,
+                                    QDeadlineTimer deadline);
+
+    // Closes the program's input, lets it close its window and end within `grace`, then
+    // ends what is left.
+    void End(std::chrono::milliseconds grace);
+
+Q_SIGNALS:
+    void eventReceived(const QString& name, const QJsonObject& body);
+    void replied();
+    // The program has gone, after a fault as after End.
+    void ended();
+
+private:
+    struct Pending {
+        QDeadlineTimer deadline;
+        std::optional<std::optional<QJsonObject>> reply; // set once answered
+        bool awaited = true;
+    };
+    void OnReceived(const QByteArray& bytes);
+    void OnLine(const QByteArray& line);
+    void OnEnded();
+    void Fail(const QString& problem); // says it and ends the program
+    void ArmHangCheck();
+
+    BrowserLink& m_link;
+    const Settings& m_settings;
+    const Timing& m_timing;
+    QString m_profileFolder;
+    Shutdown& m_shutdown;
+    Complain m_complain;
+    BrowserLineReader m_reader;
+    qint64 m_nextId = 1;
+    qint64 m_helloId = 0;
+    QHash<qint64, Pending> m_pending;
+    QTimer m_hangCheck;
+    bool m_failing = false;
+    bool m_startAfterFault = true;
+    bool m_gaveUp = false;
+    bool m_ending = false; // End was asked for: no fault
+};

@@ -1,0 +1,71 @@
+#include "fetch/RemoteBrowserWindow.h"
+
+#include "platform/ProcessBrowserLink.h"
+#include "platform/Text.h"
+
+#include <chrono>
+
+namespace {
+using namespace std::chrono_literals;
+// The close's answer after the capture's own limit: a quit takes two seconds at most.
+constexpr auto kCloseAnswer = 300ms;
+} // namespace
+
+RemoteBrowserWindow::RemoteBrowserWindow(SessionFields& session, BrowserProgramClient& program,
+                                         const Timing& timing, QObject* parent)
+    : BrowserWindowHost(parent)
+    , m_session(session)
+    , m_program(program)
+    , m_timing(timing) {
+    connect(&m_program, &BrowserProgramClient::eventReceived, this, &RemoteBrowserWindow::OnEvent);
+    // A program that crashed, was killed or was ended closed its window with nothing taken.
+    connect(&m_program, &BrowserProgramClient::ended, this, [this] {
+        if (m_open)
+            Closed(QString());
+    });
+}
+
+void RemoteBrowserWindow::ShowBrowserWindow() {
+    const bool wasRunning = m_program.IsRunning();
+    if (!m_program.Start()) {
+        Closed(QString()); // no window: a hand-off waiting for it ends with nothing
+        return;
+    }
+    if (wasRunning)
+        AllowForegroundTo(m_program.ProcessId()); // its window may come over this one's
+    // The window reads what a loading needs from here; the answer only says it was seen.
+    if (m_program.Post(QStringLiteral("show"),
+                       {{u"BrowserUrl"_qs, m_session.BrowserUrl},
+                        {u"PopupCount"_qs, m_session.PopupCount},
+                        {u"TutorialUrl"_qs, m_session.TutorialUrl}},
+                       QDeadlineTimer(m_timing.handOff)))
+        m_open = true;
+    else
+        Closed(QString());
+}
+
+void RemoteBrowserWindow::CloseBrowserWindow() {
+    if (!m_open || !m_program.IsRunning())
+        return;
+    // Its closed event comes before the answer.
+    m_program.Call(QStringLiteral("close"), {}, QDeadlineTimer(m_timing.quitCapture + kCloseAnswer));
+}
+
+void RemoteBrowserWindow::OnEvent(const QString& name, const QJsonObject& body) {
+    if (name == u"loaded") {
+        if (const std::optional<qint64> count = text::ParsePlainWholeNumber(m_session.PopupCount))
+            m_session.PopupCount = QString::number(*count + 1);
+    } else if (name == u"popupCount") {
+        m_session.PopupCount = body.value(u"value").toString(m_session.PopupCount);
+    } else if (name == u"closed") {
+        Closed(body.value(u"capture").toString());
+    }
+}
+
+void RemoteBrowserWindow::Closed(const QString& capture) {
+    m_open = false;
+    // The capture first: a hand-off's wait that sees the flag finds the page beside it.
+    m_session.CapturedPageHtml = capture;
+    m_session.BrowserClosed = QStringLiteral("ieok");
+    Q_EMIT browserWindowClosed();
+}

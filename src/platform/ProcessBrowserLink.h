@@ -1,0 +1,43 @@
+// The browser program as a child process in a group (a job object on Windows) of its own, so
+// that ending it also ends what its engine started, and so that it dies with its parent.
+#pragma once
+
+#include "platform/BrowserLink.h"
+
+#include <QProcess>
+#include <QStringList>
+
+#include <memory>
+
+class ProcessBrowserLink : public BrowserLink {
+    Q_OBJECT
+public:
+    ProcessBrowserLink(QString program, QStringList arguments, QObject* parent = nullptr);
+    ~ProcessBrowserLink() override; // ends the program, with no time to finish
+
+    const QString& Program() const { return m_program; }
+    void SetProgram(QString program) { m_program = std::move(program); }
+    // What the program writes on standard error reaches this process's; off: it is dropped.
+    void SetPassOnErrors(bool on) { m_passOnErrors = on; }
+
+    bool Start(QString* problem) override;
+    bool IsRunning() const override;
+    void Write(const QByteArray& bytes) override;
+    void End(std::chrono::milliseconds grace) override;
+    qint64 ProcessId() const override;
+
+private:
+    void KillGroup();
+
+    QString m_program;
+    QStringList m_arguments;
+    bool m_passOnErrors = true;
+    std::unique_ptr<QProcess> m_process;
+    qint64 m_pid = 0; // the group's number while any of it may live
+    struct Job;
+    std::unique_ptr<Job> m_job; // Windows: the job object that holds the program
+};
+
+// Lets the process `pid` bring its window to the front over this one's (Windows only; a
+// no-op elsewhere, where the window system decides).
+void AllowForegroundTo(qint64 pid);
