@@ -10,10 +10,10 @@
 #include "BenchReport.h"
 #include "CatalogueEncoder.h"
 #include "app/Form1.h"
-#include "web/WebSandbox.h"
 #include "platform/CodePage936.h"
 #include "support/TestHttpServer.h"
 #include "support/TestRig.h"
+#include "web/WebSandbox.h"
 
 #include <QApplication>
 #include <QDir>

@@ -6,8 +6,8 @@
 #include "BenchReport.h"
 #include "BenchServerProcess.h"
 #include "app/Form1.h"
-#include "web/WebSandbox.h"
 #include "support/TestRig.h"
+#include "web/WebSandbox.h"
 
 #include <QApplication>
 #include <QDir>

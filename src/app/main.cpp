@@ -62,7 +62,8 @@ int main(int argc, char* argv[]) {
                       files,
                       QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
                       UserWebProfileFolder(),
-                      BrowserProgramBeside()};
+                      BrowserProgramBeside(),
+                      nullptr};
 
     // A session logout quits without closing the window first.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &shutdown, &Shutdown::Request);

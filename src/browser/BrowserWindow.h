@@ -2,7 +2,6 @@
 // request, closed before the main window closes.
 #pragma once
 
-#include "web/WebProfile.h"
 #include "fetch/BrowserWindowHost.h"
 #include "platform/LinkOpener.h"
 #include "platform/Prompts.h"
@@ -10,6 +9,7 @@
 #include "platform/Timing.h"
 #include "session/SessionFields.h"
 #include "session/Settings.h"
+#include "web/WebProfile.h"
 
 #include <memory>
 

@@ -1,11 +1,11 @@
 #include "browser/Form4.h"
 
 #include "browser/CapturePageText.h"
-#include "web/SilentWebPage.h"
 #include "platform/Text.h"
 #include "platform/Wait.h"
 #include "shell/OpenLink.h"
 #include "shell/WebAddress.h"
+#include "web/SilentWebPage.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -67,11 +67,10 @@ Form4::Form4(SessionFields& session, const Settings& settings, Prompts& prompts,
             [this] { m_webBrowser1->triggerPageAction(QWebEnginePage::Back); });
     connect(m_command6, &QPushButton::clicked, this,
             [this] { m_webBrowser1->triggerPageAction(QWebEnginePage::Forward); });
-    connect(m_command8, &QPushButton::clicked, this,
-            [this] {
-                m_session.PopupCount = QStringLiteral("100");
-                Q_EMIT popupCountSet();
-            });
+    connect(m_command8, &QPushButton::clicked, this, [this] {
+        m_session.PopupCount = QStringLiteral("100");
+        Q_EMIT popupCountSet();
+    });
     connect(m_command9, &QPushButton::clicked, this,
             [this] { OpenLink(m_links, m_session.TutorialUrl); });
 

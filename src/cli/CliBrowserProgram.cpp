@@ -50,8 +50,8 @@ void CliBrowserProgram::AfterRequest() {
         m_http.RestartPrefetches();
 }
 
-std::optional<QString> CliBrowserProgram::Resolution::ResolveThroughBrowser(
-    const QString& address) {
+std::optional<QString>
+CliBrowserProgram::Resolution::ResolveThroughBrowser(const QString& address) {
     m_owner.BeforeRequest();
     std::optional<QString> location = m_owner.m_remoteResolver.ResolveThroughBrowser(address);
     m_owner.AfterRequest();

@@ -25,9 +25,8 @@ public:
         bool verbose = false;  // pass on what the program and its engine print
         bool windows = false;  // its window may open on a desktop (--browser)
     };
-    CliBrowserProgram(Setup setup, const Settings& settings, const Timing& timing,
-                      HttpClient& http, Shutdown& shutdown, Console& console,
-                      SessionFields& session);
+    CliBrowserProgram(Setup setup, const Settings& settings, const Timing& timing, HttpClient& http,
+                      Shutdown& shutdown, Console& console, SessionFields& session);
     ~CliBrowserProgram(); // ends the program
 
     Resolver& BrowserResolver() { return m_resolver; }

@@ -20,8 +20,7 @@ CliSession::CliSession(CliPlatform& platform, bool browser)
                  browser && platform.canShowWindows},
                 platform.settings, platform.timing, platform.http, platform.shutdown,
                 platform.console, m_session)
-    , m_handOff(ChooseHandOff(platform, browser && platform.canShowWindows, m_browser,
-                              m_declining))
+    , m_handOff(ChooseHandOff(platform, browser && platform.canShowWindows, m_browser, m_declining))
     , m_context{FetchContext{platform.settings, platform.timing, platform.http, platform.shutdown,
                              *m_handOff},
                 m_session,

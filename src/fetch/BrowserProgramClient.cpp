@@ -2,7 +2,6 @@
 
 #include "platform/Wait.h"
 
-
 namespace {
 
 using namespace std::chrono_literals;
@@ -57,13 +56,12 @@ bool BrowserProgramClient::Start() {
     }
     m_helloId = m_nextId++;
     m_pending.insert(m_helloId, Pending{QDeadlineTimer(kStartAllowance), std::nullopt});
-    m_link.Write(BrowserRequestLine(
-        m_helloId, QStringLiteral("hello"),
-        {{u"protocol"_qs, kBrowserProtocolVersion},
-         {u"version"_qs, BrowserProgramVersion()},
-         {u"profileFolder"_qs, m_profileFolder},
-         {u"settings"_qs, SettingsToJson(m_settings)},
-         {u"timing"_qs, TimingToJson(m_timing)}}));
+    m_link.Write(BrowserRequestLine(m_helloId, QStringLiteral("hello"),
+                                    {{u"protocol"_qs, kBrowserProtocolVersion},
+                                     {u"version"_qs, BrowserProgramVersion()},
+                                     {u"profileFolder"_qs, m_profileFolder},
+                                     {u"settings"_qs, SettingsToJson(m_settings)},
+                                     {u"timing"_qs, TimingToJson(m_timing)}}));
     ArmHangCheck();
     return true;
 }

@@ -160,12 +160,13 @@ QString FitCapture(const QString& page, const Timing& timing) {
     // Escapes can make the line longer than the page: cut until it fits.
     QString fitted = page;
     for (;;) {
-        const qint64 size =
-            QJsonDocument(QJsonObject{{u"capture"_qs, fitted}}).toJson(QJsonDocument::Compact).size();
+        const qint64 size = QJsonDocument(QJsonObject{{u"capture"_qs, fitted}})
+                                .toJson(QJsonDocument::Compact)
+                                .size();
         if (size <= timing.maxAnswerBytes)
             return fitted;
-        fitted.truncate(qsizetype(double(fitted.size()) * double(timing.maxAnswerBytes) /
-                                  double(size) * 0.95));
+        fitted.truncate(
+            qsizetype(double(fitted.size()) * double(timing.maxAnswerBytes) / double(size) * 0.95));
         if (fitted.size() > 0 && fitted.back().isHighSurrogate())
             fitted.chop(1);
     }

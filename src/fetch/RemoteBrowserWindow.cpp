@@ -48,7 +48,8 @@ void RemoteBrowserWindow::CloseBrowserWindow() {
     if (!m_open || !m_program.IsRunning())
         return;
     // Its closed event comes before the answer.
-    m_program.Call(QStringLiteral("close"), {}, QDeadlineTimer(m_timing.quitCapture + kCloseAnswer));
+    m_program.Call(QStringLiteral("close"), {},
+                   QDeadlineTimer(m_timing.quitCapture + kCloseAnswer));
 }
 
 void RemoteBrowserWindow::OnEvent(const QString& name, const QJsonObject& body) {

@@ -116,13 +116,14 @@ void BrowserService::Hello(qint64 id, const QJsonObject& params) {
     connect(m_window.get(), &BrowserWindow::browserWindowLoaded, this,
             [this] { m_write(BrowserEventLine(QStringLiteral("loaded"))); });
     connect(m_window.get(), &BrowserWindow::popupCountSet, this, [this] {
-        m_write(BrowserEventLine(QStringLiteral("popupCount"),
-                                 {{u"value"_qs, m_session.PopupCount}}));
+        m_write(
+            BrowserEventLine(QStringLiteral("popupCount"), {{u"value"_qs, m_session.PopupCount}}));
     });
     connect(m_window.get(), &BrowserWindowHost::browserWindowClosed, this, [this] {
         SaveCookies(); // what the user passed in the window serves the next fetch
-        m_write(BrowserEventLine(QStringLiteral("closed"),
-                                 {{u"capture"_qs, FitCapture(m_session.CapturedPageHtml, m_timing)}}));
+        m_write(
+            BrowserEventLine(QStringLiteral("closed"),
+                             {{u"capture"_qs, FitCapture(m_session.CapturedPageHtml, m_timing)}}));
     });
     m_write(BrowserResultLine(id, mine));
 }

@@ -53,12 +53,13 @@ int main(int argc, char* argv[]) {
         StdinReader input;
         QObject::connect(&input, &StdinReader::received, &service, &BrowserService::Receive);
         QObject::connect(&input, &StdinReader::endOfInput, &service, &BrowserService::EndOfInput);
-        QObject::connect(&service, &BrowserService::finished, &app,
-                         [&code](int status) {
-                             code = status;
-                             QCoreApplication::exit(status);
-                         },
-                         Qt::QueuedConnection);
+        QObject::connect(
+            &service, &BrowserService::finished, &app,
+            [&code](int status) {
+                code = status;
+                QCoreApplication::exit(status);
+            },
+            Qt::QueuedConnection);
         // Asked to end by a signal: as if the front end had gone.
         QObject::connect(&shutdown, &Shutdown::requested, &service, &BrowserService::EndOfInput,
                          Qt::QueuedConnection);

@@ -26,5 +26,5 @@ public:
 
 Q_SIGNALS:
     void received(const QByteArray& bytes); // standard output, in pieces as they come
-    void ended(); // gone, whichever way: exited, crashed, killed, ended
+    void ended();                           // gone, whichever way: exited, crashed, killed, ended
 };

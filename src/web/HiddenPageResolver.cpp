@@ -1,8 +1,8 @@
 #include "web/HiddenPageResolver.h"
 
-#include "web/SilentWebPage.h"
 #include "platform/Text.h"
 #include "platform/Wait.h"
+#include "web/SilentWebPage.h"
 
 #include <QDeadlineTimer>
 #include <QUrl>

@@ -1,10 +1,10 @@
 // The redirect resolution on the main window's hidden page, which nobody sees.
 #pragma once
 
-#include "web/WebProfile.h"
 #include "fetch/Resolver.h"
 #include "platform/Shutdown.h"
 #include "platform/Timing.h"
+#include "web/WebProfile.h"
 
 #include <memory>
 

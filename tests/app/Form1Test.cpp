@@ -489,7 +489,9 @@ private Q_SLOTS:
                           m_rig->links,
                           m_rig->files,
                           m_rig->documents.path(),
-                          m_rig->documents.filePath(QStringLiteral("web"))};
+                          m_rig->documents.filePath(QStringLiteral("web")),
+                          QString(),
+                          nullptr};
         Form1 form(platform);
         // As the program starts: the start-up exchange, then the window.
         form.RunStartupSequence();

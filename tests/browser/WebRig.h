@@ -4,11 +4,11 @@
 
 #include "browser/BrowserWindow.h"
 #include "browser/Form4.h"
-#include "web/WebProfile.h"
 #include "session/SessionFields.h"
 #include "support/TestHttpServer.h"
 #include "support/TestRig.h"
 #include "support/WebTestMain.h"
+#include "web/WebProfile.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -12,12 +12,12 @@
 #include "cli/CliPlatform.h"
 #include "cli/Console.h"
 #include "desktop/QtPrompts.h"
-#include "web/WebProfile.h"
 #include "fetch/HandOffToBrowser.h"
 #include "platform/WebProfileFolder.h"
 #include "support/Recorders.h"
 #include "support/TestRig.h"
 #include "support/WebTestMain.h"
+#include "web/WebProfile.h"
 
 #include <QApplication>
 #include <QBuffer>

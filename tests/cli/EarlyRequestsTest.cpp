@@ -9,11 +9,11 @@
 #include "batch/XlsxSpreadsheet.h"
 #include "cli/ExitCodes.h"
 #include "cli/SilentLinkOpener.h"
-#include "web/HiddenPageResolver.h"
 #include "lookup/SingleQuery.h"
 #include "platform/CodePage936.h"
 #include "report/WrongCategoryReport.h"
 #include "shell/Startup.h"
+#include "web/HiddenPageResolver.h"
 
 #include <QFile>
 #include <QNetworkReply>

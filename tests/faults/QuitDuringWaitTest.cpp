@@ -89,13 +89,17 @@ private Q_SLOTS:
 
         QProcess probe;
         probe.setProgram(QStringLiteral(VORLENA_QUIT_PROBE));
-        probe.setArguments({u"--service"_qs, service.BaseUrl(), u"--address"_qs, offer,
-                            u"--command"_qs, waiting == Waiting::Batch ? u"batch"_qs : u"query"_qs,
-                            u"--list"_qs, list, u"--popups"_qs, popups, u"--quit"_qs, how,
-                            u"--control"_qs, QString::number(control.serverPort()),
-                            u"--documents"_qs, documents, u"--profile"_qs,
-                            scratch.filePath(u"web"_qs), u"--browser"_qs,
-                            QStringLiteral(VORLENA_BROWSER_PROGRAM)});
+        probe.setArguments(
+            {u"--service"_qs,   service.BaseUrl(),
+             u"--address"_qs,   offer,
+             u"--command"_qs,   waiting == Waiting::Batch ? u"batch"_qs : u"query"_qs,
+             u"--list"_qs,      list,
+             u"--popups"_qs,    popups,
+             u"--quit"_qs,      how,
+             u"--control"_qs,   QString::number(control.serverPort()),
+             u"--documents"_qs, documents,
+             u"--profile"_qs,   scratch.filePath(u"web"_qs),
+             u"--browser"_qs,   QStringLiteral(VORLENA_BROWSER_PROGRAM)});
         // One log of both channels, so that a failure shows what the probe said before it.
         probe.setProcessChannelMode(QProcess::MergedChannels);
         QByteArray log;

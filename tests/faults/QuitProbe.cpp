@@ -67,7 +67,8 @@ int main(int argc, char* argv[]) {
                       files,
                       Required(parser, u"documents"_qs),
                       Required(parser, u"profile"_qs),
-                      Required(parser, u"browser"_qs)};
+                      Required(parser, u"browser"_qs),
+                      nullptr};
     // As in main(): a quit that does not come through the window still ends every wait.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &shutdown, &Shutdown::Request);
 

@@ -31,10 +31,11 @@ public:
                 QMetaObject::invokeMethod(
                     this, [this, line] { Q_EMIT received(line); }, Qt::QueuedConnection);
             },
-            [](const QString& problem) { qWarning("refused %s", qPrintable(problem)); },
-            m_prompts, m_links, *m_shutdown);
-        QObject::connect(m_service.get(), &BrowserService::finished, this,
-                         [this](int) { Finish(); }, Qt::QueuedConnection);
+            [](const QString& problem) { qWarning("refused %s", qPrintable(problem)); }, m_prompts,
+            m_links, *m_shutdown);
+        QObject::connect(
+            m_service.get(), &BrowserService::finished, this, [this](int) { Finish(); },
+            Qt::QueuedConnection);
         return true;
     }
     bool IsRunning() const override { return m_service != nullptr; }

@@ -63,9 +63,10 @@ struct TestRig {
 
     FetchContext Fetch() { return FetchContext{settings, timing, http, shutdown, handOff}; }
     Platform AsPlatform() {
-        return Platform{settings, timing,           http,
-                        shutdown, prompts,          links,
-                        files,    documents.path(), documents.filePath(QStringLiteral("web"))};
+        return Platform{settings,  timing,           http,
+                        shutdown,  prompts,          links,
+                        files,     documents.path(), documents.filePath(QStringLiteral("web")),
+                        QString(), nullptr};
     }
 };
 

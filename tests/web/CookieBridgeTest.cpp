@@ -1,7 +1,7 @@
 #include "browser/WebRig.h"
-#include "web/SilentWebPage.h"
 #include "fetch/FetchPage.h"
 #include "platform/SharedCookieJar.h"
+#include "web/SilentWebPage.h"
 
 #include <QFileInfo>
 #include <QSignalSpy>

@@ -1,0 +1,359 @@
+// The browser program across the process line, as the window and the command line drive it:
+// the real vorlena-browser, started through the front end's own client, its window's fields
+// kept in this process. Faults are made for real: a killed, a stopped and a lying program.
+#include "fetch/BrowserProgramClient.h"
+#include "fetch/HandOffToBrowser.h"
+#include "fetch/RemoteBrowserWindow.h"
+#include "fetch/RemoteResolver.h"
+#include "platform/ClientCookieFile.h"
+#include "platform/HttpClient.h"
+#include "platform/ProcessBrowserLink.h"
+#include "platform/SharedCookieJar.h"
+#include "platform/WebProfileFolder.h"
+#include "support/TestHttpServer.h"
+#include "support/TestRig.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkCookie>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+QByteArray Html(const char* body) {
+    return QByteArray("<html><head><title>t</title></head><body>") + body + "</body></html>";
+}
+
+bool Gone(qint64 pid) {
+    return !QFileInfo::exists(u"/proc/"_qs + QString::number(pid));
+}
+
+// The window's side: its session fields, the client, the remote window and the hand-off.
+struct Front {
+    Settings settings = TestSettings();
+    Timing timing = ShortTiming();
+    Shutdown shutdown;
+    SessionFields session;
+    QStringList complaints;
+    ProcessBrowserLink link;
+    BrowserProgramClient program;
+    RemoteBrowserWindow window;
+    BrowserHandOff handOff;
+    RemoteResolver resolver;
+
+    Front(const QString& folder, const QString& executable, QStringList arguments,
+          Timing limits = ShortTiming())
+        : timing(limits)
+        , link(executable, std::move(arguments))
+        , program(link, settings, timing, folder, shutdown,
+                  [this](const QString& problem) { complaints << problem; })
+        , window(session, program, timing)
+        , handOff(session, window, shutdown, timing)
+        , resolver(program, timing) {
+        session.PopupCount = u"1"_qs;
+    }
+    ~Front() { program.End(500ms); }
+};
+
+// A stand-in program that answers the first exchange and then says `lines`.
+QStringList LyingProgram(const QByteArray& lines) {
+    return {u"-c"_qs,
+            u"read hello; printf '{\"id\":1,\"result\":{\"protocol\":1}}\\n'; "
+            u"read next; printf \"$0\"; sleep 60"_qs,
+            QString::fromLatin1(lines)};
+}
+
+} // namespace
+
+class BrowserProgramTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    TestHttpServer m_server;
+    int m_fronts = 0;
+
+    QString Folder() { return m_home.filePath(u"web%1"_qs.arg(++m_fronts)); }
+    QString Url(const char* path) const { return m_server.BaseUrl() + QString::fromLatin1(path); }
+    std::unique_ptr<Front> MakeFront(Timing timing = ShortTiming()) {
+        timing.resolve = 30s; // the engine starts within it
+        return std::make_unique<Front>(Folder(), QStringLiteral(VORLENA_BROWSER_PROGRAM),
+                                       QStringList{u"--offscreen"_qs}, timing);
+    }
+    // Runs `act` once the window's loading has been reported (the pop-up count went up).
+    static void WhenLoaded(Front& front, const QString& before, std::function<void()> act) {
+        auto* poll = new QTimer(&front.window);
+        poll->setInterval(20);
+        QObject::connect(poll, &QTimer::timeout, &front.window, [poll, &front, before, act] {
+            if (front.session.PopupCount == before)
+                return;
+            poll->stop();
+            poll->deleteLater();
+            act();
+        });
+        poll->start();
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        qputenv("no_proxy", "*");
+        QVERIFY(m_home.isValid());
+        QVERIFY(m_server.Listen());
+        m_server.Route("/final", TestResponse::Ok(Html("final")));
+        TestResponse redirect =
+            TestResponse::Ok(Html("<script>location.replace('/final')</script>"));
+        redirect.headers << qMakePair(QByteArrayLiteral("Set-Cookie"),
+                                      QByteArrayLiteral("seen=1; Max-Age=3600; Path=/"));
+        m_server.Route("/script-redirect", redirect);
+        m_server.Route("/check", TestResponse::Ok(Html("verification <b class=x>PASS</b>")));
+        m_server.Route("/slow", TestResponse::Stall());
+    }
+
+    // The location after the script moved on, and the page's cookie in the shared file.
+    void resolvesAndLeavesTheCookies() {
+        auto front = MakeFront();
+        const std::optional<QString> location =
+            front->resolver.ResolveThroughBrowser(Url("/script-redirect"));
+        QVERIFY2(location, qPrintable(front->complaints.join(u'\n')));
+        QCOMPARE(*location, Url("/final"));
+        QFile cookies(ClientCookieFilePath(m_home.filePath(u"web%1"_qs.arg(m_fronts))));
+        QVERIFY(cookies.open(QIODevice::ReadOnly));
+        QVERIFY(cookies.readAll().contains("seen=1"));
+        // Kept for the next need: the same program answers again.
+        const qint64 pid = front->program.ProcessId();
+        QVERIFY(pid > 0);
+        QCOMPARE(front->resolver.ResolveThroughBrowser(Url("/final")),
+                 std::optional(Url("/final")));
+        QCOMPARE(front->program.ProcessId(), pid);
+        QVERIFY(front->complaints.isEmpty());
+    }
+
+    void refusedAddressGivesNoLocation() {
+        auto front = MakeFront();
+        QVERIFY(!front->resolver.ResolveThroughBrowser(u"http:///no-host"_qs));
+        QVERIFY(front->program.IsRunning());
+        QVERIFY(front->complaints.isEmpty());
+    }
+
+    // Nobody closes the window: the limit ends the wait with no page; the loading counted in
+    // this process's fields.
+    void handOffAtTheLimitKeepsTheWindowsFields() {
+        Timing timing = ShortTiming();
+        timing.handOff = 3s;
+        auto front = MakeFront(timing);
+        front->session.PopupCount = u"5"_qs;
+        QCOMPARE(front->handOff.HandOffToBrowser(Url("/check")), QString());
+        QCOMPARE(front->session.BrowserUrl, Url("/check"));
+        QVERIFY(QTest::qWaitFor([&] { return front->session.PopupCount == u"6"_qs; }, 30000));
+        QVERIFY(!m_server.RequestsFor("/check").isEmpty());
+        QVERIFY(front->window.IsOpen());
+    }
+
+    // Shown while it is open, the window only comes to the front: no loading, no count, no
+    // second request for its page.
+    void showingAnOpenWindowNeitherNavigatesNorCounts() {
+        auto front = MakeFront();
+        m_server.ClearRequests();
+        front->session.BrowserUrl = Url("/check");
+        front->window.ShowBrowserWindow();
+        QVERIFY(QTest::qWaitFor([&] { return front->session.PopupCount == u"2"_qs; }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return !m_server.RequestsFor("/check").isEmpty(); }, 30000));
+        front->session.BrowserUrl = Url("/final");
+        front->window.ShowBrowserWindow();
+        // A round trip behind the second show: its answer has come, and nothing moved.
+        QVERIFY(front->resolver.ResolveThroughBrowser(u"http:///no-host"_qs) == std::nullopt);
+        QTest::qWait(300);
+        QCOMPARE(front->session.PopupCount, u"2"_qs);
+        QCOMPARE(m_server.RequestsFor("/check").size(), 1);
+        QVERIFY(m_server.RequestsFor("/final").isEmpty());
+    }
+
+    // The window closed by the front end (its quit) ends the hand-off with this closing's
+    // capture, not the one left from before, and the flag beside it.
+    void handOffReturnsTheCaptureOfItsClosing() {
+        auto front = MakeFront();
+        front->session.CapturedPageHtml = u"an earlier capture"_qs;
+        front->session.BrowserClosed = u"ieok"_qs;
+        QString seenAtTheSignal;
+        connect(&front->window, &BrowserWindowHost::browserWindowClosed, this, [&] {
+            seenAtTheSignal = front->session.BrowserClosed + front->session.CapturedPageHtml;
+        });
+        WhenLoaded(*front, u"1"_qs, [&] {
+            QTest::qWait(1000); // the page is there
+            front->window.CloseBrowserWindow();
+        });
+        const QString page = front->handOff.HandOffToBrowser(Url("/check"));
+        QVERIFY2(page.contains(u"verification <b class=\"x\">PASS</b>"_qs), qPrintable(page));
+        QCOMPARE(front->session.BrowserClosed, u"ieok"_qs);
+        QCOMPARE(seenAtTheSignal, u"ieok"_qs + page);
+        QVERIFY(!front->window.IsOpen());
+    }
+
+    // Killed while a hand-off waits: the wait ends at once with nothing, and the next need
+    // starts a new program.
+    void killedProgramEndsTheWait() {
+        Timing timing = ShortTiming();
+        timing.handOff = 120s;
+        auto front = MakeFront(timing);
+        qint64 killed = 0;
+        QElapsedTimer clock;
+        WhenLoaded(*front, u"1"_qs, [&] {
+            killed = front->program.ProcessId();
+            clock.start();
+            ::kill(pid_t(killed), SIGKILL);
+        });
+        front->session.CapturedPageHtml = u"an earlier capture"_qs;
+        QCOMPARE(front->handOff.HandOffToBrowser(Url("/check")), QString());
+        QVERIFY(killed > 0);
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(front->session.BrowserClosed, u"ieok"_qs);
+        QCOMPARE(front->session.CapturedPageHtml, QString());
+        QVERIFY(!front->window.IsOpen());
+        QCOMPARE(front->complaints, QStringList{u"the browser program ended unexpectedly"_qs});
+
+        front->window.ShowBrowserWindow();
+        QVERIFY(QTest::qWaitFor([&] { return front->session.PopupCount == u"3"_qs; }, 30000));
+        QVERIFY(front->program.ProcessId() != killed);
+    }
+
+    // A program that stops answering is ended with its children at the limit of the wait
+    // it serves: a resolution's, or a hand-off's.
+    void hungProgramIsEndedAtTheLimit_data() {
+        QTest::addColumn<bool>("handOff");
+        QTest::newRow("resolution") << false;
+        QTest::newRow("hand-off") << true;
+    }
+    void hungProgramIsEndedAtTheLimit() {
+        QFETCH(bool, handOff);
+        Timing timing = ShortTiming();
+        timing.handOff = 2s;
+        auto front = MakeFront(timing);
+        front->timing.resolve = 1s;
+        QVERIFY(front->resolver.ResolveThroughBrowser(Url("/final"))); // started and answering
+        const qint64 pid = front->program.ProcessId();
+        ::kill(pid_t(pid), SIGSTOP);
+        QElapsedTimer clock;
+        clock.start();
+        if (handOff) {
+            QCOMPARE(front->handOff.HandOffToBrowser(Url("/check")), QString());
+            // The wait ended at its limit; the program, which never said it had shown the
+            // window, is ended then too.
+            QVERIFY(QTest::qWaitFor([&] { return !front->program.IsRunning(); }, 5000));
+        } else {
+            QVERIFY(!front->resolver.ResolveThroughBrowser(Url("/final")));
+        }
+        QVERIFY(!front->program.IsRunning());
+        QVERIFY(QTest::qWaitFor([&] { return Gone(pid); }, 5000));
+        QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(front->complaints, QStringList{u"the browser program stopped answering"_qs});
+    }
+
+    // What the program says must be one of its messages; anything else counts as the program
+    // failing: said once, the program ended, and the window counted as closed with nothing.
+    void malformedLineFromTheProgram_data() {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<QString>("complaint");
+        const QString noMessage = u"the browser program sent a line that is no message of its"_qs;
+        QTest::newRow("no JSON") << QByteArray("garbage\\n") << noMessage;
+        QTest::newRow("unknown event") << QByteArray("{\"event\":\"paint\"}\\n") << noMessage;
+        QTest::newRow("a request") << QByteArray("{\"id\":5,\"method\":\"show\"}\\n") << noMessage;
+        QTest::newRow("answer to nothing")
+            << QByteArray("{\"id\":99,\"result\":{}}\\n")
+            << u"the browser program answered a request that was not made"_qs;
+        QTest::newRow("over-long") << QByteArray("{\"event\":\"closed\",\"body\":{\"capture\":\"") +
+                                          QByteArray(80 * 1024, 'a')
+                                   << u"a line from the browser program is longer than any page"_qs;
+    }
+    void malformedLineFromTheProgram() {
+        QFETCH(QByteArray, lines);
+        QFETCH(QString, complaint);
+        Timing timing = ShortTiming();
+        timing.handOff = 60s;
+        timing.maxAnswerBytes = 1024; // a line's limit is this and its framing
+        Front front(Folder(), u"/bin/sh"_qs, LyingProgram(lines), timing);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(front.handOff.HandOffToBrowser(Url("/check")), QString());
+        QVERIFY(clock.elapsed() < 20000);
+        QCOMPARE(front.complaints, QStringList{complaint});
+        QCOMPARE(front.session.BrowserClosed, u"ieok"_qs);
+        QVERIFY(!front.program.IsRunning());
+    }
+
+    // What the front end says must be a request of the protocol: anything else is refused
+    // with one message on standard error, and the program ends.
+    void malformedLineFromTheFrontEnd_data() {
+        QTest::addColumn<QByteArray>("input");
+        const QByteArray hello =
+            BrowserRequestLine(1, u"hello"_qs,
+                               {{u"protocol"_qs, kBrowserProtocolVersion},
+                                {u"profileFolder"_qs, m_home.filePath(u"raw"_qs)},
+                                {u"settings"_qs, SettingsToJson(TestSettings())},
+                                {u"timing"_qs, QJsonObject{{u"maxAnswerBytes"_qs, 1024}}}});
+        QTest::newRow("no JSON") << QByteArray("not a request\n");
+        QTest::newRow("before the first exchange") << BrowserRequestLine(1, u"show"_qs);
+        QTest::newRow("unknown method") << hello + "{\"id\":2,\"method\":\"paint\"}\n";
+        QTest::newRow("an event") << hello + BrowserEventLine(u"closed"_qs);
+        QTest::newRow("over-long") << hello + QByteArray(70 * 1024, 'a') + '\n';
+    }
+    void malformedLineFromTheFrontEnd() {
+        QFETCH(QByteArray, input);
+        QProcess program;
+        program.start(QStringLiteral(VORLENA_BROWSER_PROGRAM), {u"--offscreen"_qs});
+        QVERIFY(program.waitForStarted());
+        program.write(input); // and the input stays open: the end is the program's own
+        QVERIFY(QTest::qWaitFor([&] { return program.state() == QProcess::NotRunning; }, 60000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 2);
+        const QList<QByteArray> said = program.readAllStandardError().split('\n');
+        const qsizetype refusals = std::count_if(said.begin(), said.end(), [](const QByteArray& l) {
+            return l.startsWith("vorlena-browser: refused");
+        });
+        QCOMPARE(refusals, 1);
+    }
+
+    // The end of its input means its front end has gone: the program closes its window and
+    // ends, soon.
+    void endOfInputEndsTheProgram() {
+        auto front = MakeFront();
+        front->session.BrowserUrl = Url("/check");
+        front->window.ShowBrowserWindow();
+        QVERIFY(QTest::qWaitFor([&] { return front->session.PopupCount == u"2"_qs; }, 30000));
+        const qint64 pid = front->program.ProcessId();
+        QElapsedTimer clock;
+        clock.start();
+        front->program.End(5s); // its input closed, then five seconds of its own
+        QVERIFY(Gone(pid) || QTest::qWaitFor([&] { return Gone(pid); }, 1000));
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(front->complaints.isEmpty());
+    }
+
+    // The parent killed without a word: the program does not outlive it.
+    void programEndsWithItsParent() {
+        QProcess parent;
+        parent.start(QStringLiteral(VORLENA_BROWSER_PARENT_PROBE),
+                     {QStringLiteral(VORLENA_BROWSER_PROGRAM)});
+        QVERIFY(parent.waitForStarted());
+        QVERIFY(QTest::qWaitFor([&] { return parent.canReadLine(); }, 30000));
+        const QByteArray line = parent.readLine().trimmed();
+        QVERIFY2(line.startsWith("browser program "), line.constData());
+        const qint64 pid = line.mid(16).toLongLong();
+        QVERIFY(pid > 0 && !Gone(pid));
+        QTest::qWait(500); // well into its start
+        parent.kill();
+        QVERIFY(parent.waitForFinished());
+        QVERIFY(QTest::qWaitFor([&] { return Gone(pid); }, 2000));
+    }
+};
+
+QTEST_GUILESS_MAIN(BrowserProgramTest)
+#include "BrowserProgramTest.moc"
