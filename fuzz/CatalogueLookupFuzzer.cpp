@@ -1,4 +1,5 @@
-// DecodeCatalogueText and LookupCategoryPath on any catalogue files and identifier.
+// DecodeCatalogueText and LookupCategoryPath on any catalogue files and identifier, against a
+// plain reading of the record format.
 // Input: identifier NUL prefix file NUL category file, each as code-page-936 bytes.
 #include "FuzzSupport.h"
 
@@ -33,16 +34,19 @@ void CheckDecoding(const QString& encoded) {
     FUZZ_REQUIRE(head && decoded->startsWith(*head));
 }
 
-// Where the record of `id` starts: at a record boundary when there is one, else the first
-// occurrence anywhere; empty when there is none.
-std::optional<QString> RecordRest(const QString& id, const QString& categoryText) {
-    const QString needle = id + u'*';
-    if (text::StartsWith(categoryText, needle))
-        return text::MidToEnd(categoryText, needle.size() + 1);
-    if (text::Contains(categoryText, QString(u'#' + needle)))
-        return text::After(categoryText, QString(u'#' + needle));
-    if (text::Contains(categoryText, needle))
-        return text::After(categoryText, needle);
+// The body of the first record of `id`: the text is cut at every "#" (what follows the last
+// one is no record); a record's identifier is what stands before its first "*", line breaks
+// before it left out.
+std::optional<QString> RecordBody(const QString& id, const QString& categoryText) {
+    QStringList parts = categoryText.split(u'#');
+    parts.removeLast();
+    for (QString part : parts) {
+        while (part.startsWith(u'\n') || part.startsWith(u'\r'))
+            part.remove(0, 1);
+        const qsizetype star = part.indexOf(u'*');
+        if (star > 0 && part.first(star) == id)
+            return part.sliced(star + 1);
+    }
     return std::nullopt;
 }
 
@@ -56,13 +60,11 @@ void CheckLookup(const QString& id, const QString& prefixText, const QString& ca
         FUZZ_REQUIRE(!lookup.path.contains(u'\\'));
     }
 
-    const std::optional<QString> rest = RecordRest(id, categoryText);
-    const bool closed = rest && text::Contains(*rest, u"#");
-    FUZZ_REQUIRE(lookup.found == closed);
-    if (closed) {
-        const QString record = text::Before(*rest, u"#");
-        const QString index = ExtractBetween(record, u"i"_qs, u"d"_qs);
-        const QString leaf = text::Contains(record, u"d") ? text::After(record, u"d") : record;
+    const std::optional<QString> body = RecordBody(id, categoryText);
+    FUZZ_REQUIRE(lookup.found == body.has_value());
+    if (body) {
+        const QString index = ExtractBetween(*body, u"i"_qs, u"d"_qs);
+        const QString leaf = text::Contains(*body, u"d") ? text::After(*body, u"d") : *body;
         const QString path =
             LookupPrefix(prefixText, index) + DecodeCatalogueText(leaf).value_or(QString());
         FUZZ_REQUIRE(lookup.path == FormatCategoryPath(path));

@@ -15,7 +15,8 @@ if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$seconds" -eq 0 ]; then
   exit 2
 fi
 
-all_targets=(rule_table_fuzzer catalogue_lookup_fuzzer text_extraction_fuzzer url_list_fuzzer)
+all_targets=(rule_table_fuzzer catalogue_lookup_fuzzer catalogue_search_fuzzer text_extraction_fuzzer
+  url_list_fuzzer)
 if [ "$#" -gt 0 ]; then
   targets=("$@")
 else

@@ -4,17 +4,18 @@
 #include "cli/CommandOutcome.h"
 #include "cli/ExitCodes.h"
 #include "cli/JsonOutput.h"
-#include "lookup/CategoryLookup.h"
+#include "lookup/CatalogueIndex.h"
 #include "lookup/SingleQuery.h"
 
 int RunCategoryCommand(const CliInvocation& run, CliPlatform& platform) {
     const std::optional<CatalogueTexts> catalogue = FetchCatalogueForCommand(platform);
     if (!catalogue)
         return Interrupted(platform.console, platform.shutdown);
+    // Read once for all the identifiers, as LookupCategoryPath reads it for each.
+    CatalogueIndex index(catalogue->prefixText, catalogue->categoryText);
     bool allFound = true;
     for (const QString& id : run.words) {
-        const CategoryLookup lookup =
-            LookupCategoryPath(id, catalogue->prefixText, catalogue->categoryText);
+        const CategoryLookup lookup = index.Lookup(id);
         // The line as the window's Label3 shows it after "商品类目：", and found as the query
         // counts it: a record whose path the line would not show is no category.
         const QString shown = CategoryLineText(lookup.found ? lookup.path : QString());

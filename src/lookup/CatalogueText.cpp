@@ -10,3 +10,15 @@ std::optional<QString> DecodeCatalogueText(QStringView encoded) {
     output.truncate(out - first);
     return output;
 }
+
+void AppendDecodedFormatted(std::u16string& out, QStringView encoded) {
+    const size_t start = out.size();
+    const bool decoded = DecodeCatalogueUnits(encoded, [&out](char16_t unit) {
+        if (unit == u'^')
+            out.append(u"==>");
+        else
+            out.push_back(unit == u'\\' ? u'、' : unit);
+    });
+    if (!decoded)
+        out.resize(start);
+}

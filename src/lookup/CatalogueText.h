@@ -5,6 +5,7 @@
 #include <QStringView>
 
 #include <optional>
+#include <string>
 
 // The publisher of the catalogue uses the same two values.
 inline constexpr char16_t kCatalogueEscape = u'\x01'; // the next character stands as it is
@@ -54,3 +55,7 @@ template <typename Emit> bool DecodeCatalogueUnits(QStringView encoded, Emit&& e
 
 // No value where the decoding fails.
 std::optional<QString> DecodeCatalogueText(QStringView encoded);
+
+// Appends the decoded text of `encoded` with "^" as "==>" and "\\" as "、", as
+// FormatCategoryPath writes it, in one pass; nothing where the decoding fails.
+void AppendDecodedFormatted(std::u16string& out, QStringView encoded);

@@ -1,24 +1,25 @@
 #include "lookup/CategoryLookup.h"
 
 #include "lookup/CatalogueText.h"
-#include "lookup/TextExtraction.h"
+#include "lookup/CategoryRecords.h"
 #include "platform/Text.h"
 
 namespace {
 
-// Where the record text of `id` starts (just after its "*"), or -1. Views only: the texts
-// run to megabytes and are searched anew for every lookup, so one scan where one will do.
+// Where the body of the first record of `id` starts (just after its "*"), or -1. Views only:
+// the texts run to megabytes and are searched anew for every look-up.
 qsizetype FindRecord(QStringView categoryText, const QString& id) {
-    const QString needle = id + u'*';
-    const qsizetype first = categoryText.indexOf(needle);
-    if (first < 0)
+    // No record's identifier is empty, holds a "*" or a "#", or begins with a line break.
+    if (id.isEmpty() || id.contains(u'*') || id.contains(u'#') || id.front() == u'\n' ||
+        id.front() == u'\r')
         return -1;
-    if (first == 0 || categoryText[first - 1] == u'#')
-        return first + needle.size();
-    // A record at a boundary can only stand after the first occurrence.
-    const QString atBoundary = u'#' + needle;
-    const qsizetype boundary = categoryText.indexOf(atBoundary, first);
-    return boundary >= 0 ? boundary + atBoundary.size() : first + needle.size();
+    const QString needle = id + u'*';
+    for (qsizetype at = categoryText.indexOf(needle); at >= 0;
+         at = categoryText.indexOf(needle, at + 1)) {
+        if (IsRecordStart(categoryText, at))
+            return at + needle.size();
+    }
+    return -1;
 }
 
 QString DecodedOrEmpty(QStringView encoded) {
@@ -50,11 +51,9 @@ CategoryLookup LookupCategoryPath(const QString& id, const QString& prefixText,
     const qsizetype hash = rest.indexOf(u'#');
     if (hash < 0)
         return {};
-    const QString record = rest.first(hash).toString();
-    const QString index = ExtractBetween(record, QStringLiteral("i"), QStringLiteral("d"));
-    const qsizetype d = record.indexOf(u'd');
-    const QStringView leaf = d < 0 ? QStringView(record) : QStringView(record).sliced(d + 1);
-    return {true, FormatCategoryPath(LookupPrefix(prefixText, index) + DecodedOrEmpty(leaf))};
+    const CategoryRecordParts parts = SplitRecordBody(rest.first(hash));
+    return {true, FormatCategoryPath(LookupPrefix(prefixText, parts.index.toString()) +
+                                     DecodedOrEmpty(parts.leaf))};
 }
 
 QString FormatCategoryPath(const QString& decodedPath) {

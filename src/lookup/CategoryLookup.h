@@ -11,9 +11,8 @@ struct CategoryLookup {
 // The decoded prefix text of the entry "i" + index + "d"; empty without a readable entry.
 QString LookupPrefix(const QString& prefixText, const QString& index);
 
-// Prefers the record that begins at a record boundary (start of the text or after a "#"),
-// so "23" is not taken from a record "123*" standing before "23*"; without one, the first
-// occurrence anywhere.
+// The first record whose identifier `id` is, read as CategoryRecords.h says: "23" is never
+// taken from a record "123*", nor from inside another record's text.
 CategoryLookup LookupCategoryPath(const QString& id, const QString& prefixText,
                                   const QString& categoryText);
 

@@ -1,33 +1,19 @@
 #include "lookup/CategorySearch.h"
 
 #include "lookup/CatalogueText.h"
-#include "lookup/CategoryLookup.h"
+#include "lookup/CategoryRecords.h"
+#include "lookup/PrefixEntries.h"
 #include "platform/Text.h"
 
-#include <QHash>
 #include <QSet>
 
 #include <algorithm>
 #include <bit>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace {
-
-// The first `unit` in `t` from `from`, or -1. Records are a few characters long: a plain loop
-// costs less there than the general search that QStringView::indexOf starts for one character.
-qsizetype FindUnit(QStringView t, char16_t unit, qsizetype from = 0) {
-    const char16_t* const begin = t.utf16();
-    const char16_t* const end = begin + t.size();
-    const char16_t* const at = std::find(begin + from, end, unit);
-    return at == end ? -1 : at - begin;
-}
-
-bool HasUnit(QStringView t, char16_t unit) {
-    return FindUnit(t, unit) >= 0;
-}
 
 bool IsLatin(char16_t unit) {
     if (unit < 0x80)
@@ -46,283 +32,273 @@ char16_t FoldLatin(char16_t unit) {
     return char16_t(QChar::toCaseFolded(char32_t(unit)));
 }
 
-void AppendFolded(QString& target, QStringView text) {
-    const qsizetype start = target.size();
-    target.resize(start + text.size());
-    char16_t* out = reinterpret_cast<char16_t*>(target.data()) + start;
-    for (const QChar c : text)
-        *out++ = FoldLatin(c.unicode());
+std::u16string_view Units(QStringView text) {
+    return {text.utf16(), size_t(text.size())};
 }
-
-// Identifiers and prefix indexes are decimal digits: the number and its length make a key that
-// is cheap to keep, and never 0.
-std::optional<quint64> NumericKey(QStringView identifier) {
-    if (identifier.isEmpty() || identifier.size() > 15)
-        return std::nullopt;
-    quint64 value = 0;
-    for (const QChar c : identifier) {
-        const unsigned digit = unsigned(c.unicode()) - u'0';
-        if (digit > 9)
-            return std::nullopt;
-        value = value * 10 + digit;
-    }
-    return value * 16 + quint64(identifier.size());
-}
-
-// Open addressing over numeric keys: hashing each record's identifier as text cost more than
-// the rest of the record's work.
-template <typename Value> class NumberTable {
-public:
-    explicit NumberTable(qsizetype expected) { Allocate(std::max<qsizetype>(expected, 8)); }
-
-    // The value under `key` and whether it was made just now.
-    std::pair<Value*, bool> Insert(quint64 key) {
-        if ((m_size + 1) * 2 > qsizetype(m_keys.size()))
-            Grow();
-        size_t slot = Slot(key);
-        while (m_keys[slot] != 0) {
-            if (m_keys[slot] == key)
-                return {&m_values[slot], false};
-            slot = (slot + 1) & m_mask;
-        }
-        m_keys[slot] = key;
-        ++m_size;
-        return {&m_values[slot], true};
-    }
-
-    const Value* Find(quint64 key) const {
-        for (size_t slot = Slot(key); m_keys[slot] != 0; slot = (slot + 1) & m_mask) {
-            if (m_keys[slot] == key)
-                return &m_values[slot];
-        }
-        return nullptr;
-    }
-
-private:
-    void Allocate(qsizetype expected) {
-        size_t capacity = 16;
-        while (capacity < size_t(expected) * 2)
-            capacity *= 2;
-        m_keys.assign(capacity, 0);
-        m_values.assign(capacity, Value());
-        m_mask = capacity - 1;
-        m_shift = 64 - std::countr_zero(capacity);
-        m_size = 0;
-    }
-    void Grow() {
-        std::vector<quint64> keys = std::move(m_keys);
-        std::vector<Value> values = std::move(m_values);
-        Allocate(qsizetype(keys.size()));
-        for (size_t k = 0; k < keys.size(); ++k) {
-            if (keys[k] != 0)
-                *Insert(keys[k]).first = std::move(values[k]);
-        }
-    }
-    size_t Slot(quint64 key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> m_shift); }
-
-    std::vector<quint64> m_keys; // 0: a free slot
-    std::vector<Value> m_values;
-    size_t m_mask = 0;
-    int m_shift = 0;
-    qsizetype m_size = 0;
-};
 
 bool IdentifierBefore(QStringView a, QStringView b) {
     // Digits compare as numbers when they are of different lengths.
     if (a.size() != b.size())
         return a.size() < b.size();
-    // Compared here rather than through Qt's general comparison: every record comes by here.
-    return std::u16string_view(reinterpret_cast<const char16_t*>(a.utf16()), size_t(a.size())) <
-           std::u16string_view(reinterpret_cast<const char16_t*>(b.utf16()), size_t(b.size()));
+    return Units(a) < Units(b);
 }
 
-// Whether an identifier has come before: the lookup takes the first record of each. The
-// publisher writes identifiers in rising order, where none can repeat, so a table is built
+// Compares `a` with the text `b` followed by `c`, code unit by code unit.
+int CompareWithJoined(std::u16string_view a, std::u16string_view b, std::u16string_view c) {
+    const size_t n = std::min(a.size(), b.size());
+    if (const int order = a.substr(0, n).compare(b.substr(0, n)); order != 0)
+        return order;
+    if (a.size() <= b.size())
+        return a.size() < b.size() || !c.empty() ? -1 : 0;
+    return a.substr(n).compare(c);
+}
+
+// A path is its prefix entry's text followed by its leaf; the two are joined only for what is
+// printed, since records may share prefixes thousands of characters long.
+struct Record {
+    QStringView identifier;
+    PrefixEntries::Entry prefix;
+    qsizetype leafBegin; // in the text of every leaf
+    qsizetype leafEnd;   // where the leaf's closing NUL stands
+};
+
+// Whether an identifier has come before: the look-up takes the first record of each. The
+// publisher writes identifiers in rising order, where none can repeat, so the set is filled
 // only once the order breaks.
 class SeenIdentifiers {
 public:
-    // `kept` holds every identifier added so far, in order.
-    SeenIdentifiers(const QList<QStringView>& kept, qsizetype expected)
-        : m_kept(kept)
-        , m_expected(expected) {}
+    explicit SeenIdentifiers(const std::vector<Record>& kept)
+        : m_kept(kept) {}
     // True the first time.
     bool Add(QStringView identifier) {
-        if (!m_table) {
-            if (m_kept.isEmpty() || IdentifierBefore(m_kept.constLast(), identifier))
+        if (m_set.isEmpty()) {
+            if (m_kept.empty() || IdentifierBefore(m_kept.back().identifier, identifier))
                 return true;
-            m_table.emplace(m_expected);
-            for (const QStringView earlier : m_kept)
-                m_table->Add(earlier);
+            m_set.reserve(qsizetype(m_kept.size()) * 2);
+            for (const Record& r : m_kept)
+                m_set.insert(r.identifier);
         }
-        return m_table->Add(identifier);
+        const qsizetype before = m_set.size();
+        m_set.insert(identifier);
+        return m_set.size() > before;
     }
 
 private:
-    class Table {
-    public:
-        explicit Table(qsizetype expected)
-            : m_numbers(expected) {}
-        bool Add(QStringView identifier) {
-            if (const auto key = NumericKey(identifier))
-                return m_numbers.Insert(*key).second;
-            const qsizetype before = m_others.size();
-            m_others.insert(identifier);
-            return m_others.size() > before;
-        }
-
-    private:
-        NumberTable<char> m_numbers;
-        QSet<QStringView> m_others;
-    };
-    const QList<QStringView>& m_kept;
-    qsizetype m_expected;
-    std::optional<Table> m_table;
+    const std::vector<Record>& m_kept;
+    QSet<QStringView> m_set;
 };
 
-// Appends the decoded text as FormatCategoryPath writes it ("^" as "==>", "\\" as "、"), in
-// one pass; nothing where the decoding fails (an empty part, as in the lookup).
-void AppendDecodedFormatted(std::u16string& out, QStringView encoded) {
-    const size_t start = out.size();
-    const bool decoded = DecodeCatalogueUnits(encoded, [&out](char16_t unit) {
-        if (unit == u'^')
-            out += u"==>";
-        else if (unit == u'\\')
-            out += u'、';
-        else
-            out += unit;
-    });
-    if (!decoded)
-        out.resize(start);
-}
-
-// The prefix entries by index, all decoded and formatted in one pass. Only the first entry of
-// an index counts, and only when an "i" follows it, as LookupPrefix reads them.
-class PrefixIndex {
+class Paths {
 public:
-    explicit PrefixIndex(const QString& prefixText)
-        : m_prefixText(prefixText)
-        , m_numbered(prefixText.size() / 16) {
-        m_formatted.reserve(size_t(prefixText.size()) * 2);
-        const QStringView all(prefixText);
-        qsizetype open = FindUnit(all, u'i');
-        while (open >= 0) {
-            const qsizetype next = FindUnit(all, u'i', open + 1);
-            const QStringView entry =
-                next < 0 ? all.sliced(open + 1) : all.sliced(open + 1, next - open - 1);
-            const qsizetype d = FindUnit(entry, u'd');
-            Span* const span = d >= 0 ? Add(entry.first(d)) : nullptr;
-            if (span && next >= 0) {
-                span->begin = qsizetype(m_formatted.size());
-                AppendDecodedFormatted(m_formatted, entry.sliced(d + 1));
-                span->end = qsizetype(m_formatted.size());
-            }
-            open = next;
-        }
+    Paths(const QString& prefixText, const QString& categoryText)
+        : m_prefixes(prefixText) {
+        SeenIdentifiers seen(m_records);
+        m_leaves.reserve(size_t(categoryText.size()));
+        m_records.reserve(size_t(categoryText.size() / 16));
+        ForEachCategoryRecord(categoryText, [&](const CategoryRecord& record) {
+            if (!seen.Add(record.identifier))
+                return; // the look-up takes the first record of an identifier
+            const CategoryRecordParts parts = SplitRecordBody(record.body);
+            const qsizetype begin = qsizetype(m_leaves.size());
+            AppendDecodedFormatted(m_leaves, parts.leaf);
+            m_records.push_back({record.identifier, m_prefixes.Find(parts.index), begin,
+                                 qsizetype(m_leaves.size())});
+            m_leaves += u'\0'; // no search text holds one, so no hit runs across leaves
+        });
     }
 
-    // The decoded prefix text as LookupPrefix gives it, formatted.
-    QStringView Find(QStringView index) {
-        if (HasUnit(index, u'i')) {
-            // A key that could run across entries: the lookup itself decides.
-            auto it = m_odd.find(index);
-            if (it == m_odd.end())
-                it = m_odd.insert(index,
-                                  FormatCategoryPath(LookupPrefix(m_prefixText, index.toString())));
-            return *it;
-        }
-        const Span* span = nullptr;
-        if (const auto key = NumericKey(index)) {
-            span = m_numbered.Find(*key);
-        } else if (const auto it = m_spans.constFind(index); it != m_spans.constEnd()) {
-            span = &*it;
-        }
-        if (!span)
-            return {};
-        return QStringView(m_formatted.data() + span->begin, span->end - span->begin);
+    const std::vector<Record>& Records() const { return m_records; }
+    QStringView Leaves() const { return {m_leaves.data(), qsizetype(m_leaves.size())}; }
+    qsizetype EntryCount() const { return m_prefixes.Count(); }
+    QStringView Prefix(const Record& r) const { return m_prefixes.Text(r.prefix); }
+    QStringView Prefix(PrefixEntries::Entry entry) const { return m_prefixes.Text(entry); }
+    QStringView Leaf(const Record& r) const {
+        return Leaves().sliced(r.leafBegin, r.leafEnd - r.leafBegin);
     }
 
 private:
-    struct Span {
-        qsizetype begin = 0;
-        qsizetype end = 0; // an entry that no "i" follows reads as empty
+    PrefixEntries m_prefixes;
+    std::u16string m_leaves; // every leaf decoded and formatted, each closed by a NUL
+    std::vector<Record> m_records;
+};
+
+// Latin letters folded in the prefixes and the leaves, or the texts as they stand.
+class ComparedTexts {
+public:
+    ComparedTexts(const Paths& paths, bool fold)
+        : m_paths(paths)
+        , m_fold(fold) {
+        if (fold) {
+            m_leaves = FoldLatinCase(paths.Leaves());
+            m_prefixes.resize(size_t(paths.EntryCount()));
+            m_folded.resize(size_t(paths.EntryCount()), false);
+        }
+    }
+    QStringView Leaves() const { return m_fold ? QStringView(m_leaves) : m_paths.Leaves(); }
+    QStringView Leaf(const Record& r) const {
+        return Leaves().sliced(r.leafBegin, r.leafEnd - r.leafBegin);
+    }
+    QStringView Prefix(PrefixEntries::Entry entry) {
+        if (!m_fold)
+            return m_paths.Prefix(entry);
+        if (!m_folded[size_t(entry)]) {
+            m_prefixes[size_t(entry)] = FoldLatinCase(m_paths.Prefix(entry));
+            m_folded[size_t(entry)] = true;
+        }
+        return m_prefixes[size_t(entry)];
+    }
+
+private:
+    const Paths& m_paths;
+    bool m_fold;
+    QString m_leaves;
+    std::vector<QString> m_prefixes;
+    std::vector<bool> m_folded;
+};
+
+// Whether a needle longer than `reach` + 1 runs across the join of prefix and leaf with more
+// than `reach` of its characters in the prefix.
+bool HoldsAcrossJoin(QStringView prefix, QStringView leaf, QStringView needle, qsizetype reach) {
+    for (qsizetype n = reach + 1; n < needle.size() && n <= prefix.size(); ++n) {
+        if (prefix.endsWith(needle.first(n)) && leaf.startsWith(needle.sliced(n)))
+            return true;
+    }
+    return false;
+}
+
+// Which records' paths hold `needle`: in the prefix (looked at once per entry), in the leaf
+// (one search over every leaf, whose NULs keep a hit inside one leaf), or across the two.
+std::vector<bool> PathsHolding(const std::vector<Record>& records, ComparedTexts& texts,
+                               QStringView needle, qsizetype entries) {
+    std::vector<bool> holds(records.size(), false);
+    const QStringView leaves = texts.Leaves();
+    size_t k = 0;
+    for (qsizetype from = 0; k < records.size();) {
+        const qsizetype found = text::Pos(leaves.sliced(from), needle);
+        if (found == 0)
+            break;
+        const qsizetype at = from + found - 1;
+        while (records[k].leafEnd < at)
+            ++k;
+        holds[k] = true;
+        from = records[k].leafEnd + 1;
+        ++k;
+    }
+    // Per prefix entry: whether it holds the needle, and which beginnings of the needle it
+    // ends with (bit k: the first k + 1 characters), so that a hit across the join needs a
+    // look at the leaf only where the prefix could start one.
+    struct PrefixState {
+        bool known = false;
+        bool holds = false;
+        quint64 ends = 0;
     };
-    // The span of a new index, or none when the index has come before.
-    Span* Add(QStringView index) {
-        if (const auto key = NumericKey(index)) {
-            const auto [span, made] = m_numbered.Insert(*key);
-            return made ? span : nullptr;
-        }
-        if (m_spans.contains(index))
-            return nullptr;
-        return &*m_spans.insert(index, Span());
-    }
-
-    const QString& m_prefixText;
-    std::u16string m_formatted; // complete before the first Find
-    NumberTable<Span> m_numbered;
-    QHash<QStringView, Span> m_spans;
-    QHash<QStringView, QString> m_odd;
-};
-
-struct Matched {
-    std::u16string_view path; // compared as UTF-16 units, as QString compares
-    qsizetype k;              // the record's place among the identifiers
-};
-
-// The path's unit at `depth`, or -1 past its end (a shorter path comes first).
-int UnitAt(const Matched& m, size_t depth) {
-    return depth < m.path.size() ? int(m.path[depth]) : -1;
-}
-
-// Three-way radix quicksort (Bentley and Sedgewick) of paths that agree up to `depth`: paths
-// share long beginnings ("服装==>女装==>…"), which a comparison sort reads again on every
-// comparison. Equal paths go in `sameBefore` order.
-template <typename SameBefore>
-void SortByPath(Matched* first, Matched* last, size_t depth, const SameBefore& sameBefore) {
-    while (last - first > 1) {
-        if (last - first < 12) {
-            // Few left: insertion sort on what follows the shared beginning.
-            for (Matched* i = first + 1; i < last; ++i) {
-                for (Matched* j = i; j > first; --j) {
-                    const int order = j->path.substr(depth).compare((j - 1)->path.substr(depth));
-                    if (order > 0 || (order == 0 && !sameBefore(*j, *(j - 1))))
-                        break;
-                    std::swap(*j, *(j - 1));
-                }
+    std::vector<PrefixState> prefixes(static_cast<size_t>(entries));
+    const qsizetype reach = std::min<qsizetype>(needle.size() - 1, 64);
+    for (k = 0; k < records.size(); ++k) {
+        if (holds[k])
+            continue;
+        const Record& r = records[k];
+        PrefixState& state = prefixes[size_t(r.prefix)];
+        if (!state.known) {
+            const QStringView prefix = texts.Prefix(r.prefix);
+            state.known = true;
+            state.holds = text::Pos(prefix, needle) > 0;
+            for (qsizetype n = 1; n <= reach; ++n) {
+                if (prefix.endsWith(needle.first(n)))
+                    state.ends |= quint64(1) << (n - 1);
             }
-            return;
         }
-        std::swap(*first, first[(last - first) / 2]);
-        const int pivot = UnitAt(*first, depth);
-        Matched* lt = first; // [first, lt) below the pivot, [lt, gt) equal, [gt, last) above
-        Matched* gt = last;
-        for (Matched* i = first; i < gt;) {
-            const int unit = UnitAt(*i, depth);
-            if (unit < pivot)
-                std::swap(*lt++, *i++);
-            else if (unit > pivot)
-                std::swap(*i, *--gt);
-            else
-                ++i;
+        if (state.holds) {
+            holds[k] = true;
+            continue;
         }
-        SortByPath(first, lt, depth, sameBefore);
-        SortByPath(gt, last, depth, sameBefore);
-        if (pivot < 0) {
-            std::sort(lt, gt, sameBefore); // the same path throughout
-            return;
+        const QStringView leaf = texts.Leaf(r);
+        for (quint64 ends = state.ends; ends != 0 && !holds[k]; ends &= ends - 1) {
+            const qsizetype n = std::countr_zero(ends) + 1;
+            holds[k] = leaf.startsWith(needle.sliced(n));
         }
-        first = lt;
-        last = gt;
-        ++depth;
+        if (!holds[k] && needle.size() - 1 > reach)
+            holds[k] = HoldsAcrossJoin(texts.Prefix(r.prefix), leaf, needle, reach);
     }
+    return holds;
 }
+
+// The paths of the matched records in order: by path, then by identifier.
+class PathOrder {
+public:
+    PathOrder(const Paths& paths, const std::vector<const Record*>& matched)
+        : m_paths(paths) {
+        // The prefixes in text order, so that records under different prefixes mostly compare
+        // by their prefixes' places; equal texts share a place.
+        std::vector<PrefixEntries::Entry> used;
+        m_rank.assign(size_t(paths.EntryCount()), -1);
+        for (const Record* r : matched) {
+            if (m_rank[size_t(r->prefix)] < 0) {
+                m_rank[size_t(r->prefix)] = 0;
+                used.push_back(r->prefix);
+            }
+        }
+        std::sort(used.begin(), used.end(), [&](auto a, auto b) { return Text(a) < Text(b); });
+        std::vector<std::u16string_view> ranked;
+        for (const PrefixEntries::Entry entry : used) {
+            if (ranked.empty() || ranked.back() != Text(entry))
+                ranked.push_back(Text(entry));
+            m_rank[size_t(entry)] = qsizetype(ranked.size()) - 1;
+        }
+        // The prefixes that begin with a prefix follow it in text order: the last of them.
+        m_extends.assign(ranked.size(), 0);
+        std::vector<qsizetype> open;
+        for (qsizetype r = 0; r < qsizetype(ranked.size()); ++r) {
+            while (!open.empty() && !ranked[size_t(r)].starts_with(ranked[size_t(open.back())])) {
+                m_extends[size_t(open.back())] = r - 1;
+                open.pop_back();
+            }
+            open.push_back(r);
+        }
+        for (const qsizetype r : open)
+            m_extends[size_t(r)] = qsizetype(ranked.size()) - 1;
+    }
+
+    bool operator()(const Record* a, const Record* b) const {
+        const int order = Compare(*a, *b);
+        return order != 0 ? order < 0 : IdentifierBefore(a->identifier, b->identifier);
+    }
+
+private:
+    std::u16string_view Text(PrefixEntries::Entry entry) const {
+        return Units(m_paths.Prefix(entry));
+    }
+    int Compare(const Record& a, const Record& b) const {
+        const qsizetype ra = m_rank[size_t(a.prefix)];
+        const qsizetype rb = m_rank[size_t(b.prefix)];
+        if (ra == rb)
+            return Units(m_paths.Leaf(a)).compare(Units(m_paths.Leaf(b)));
+        if (ra < rb) {
+            if (rb > m_extends[size_t(ra)])
+                return -1; // the prefixes differ where both have characters
+            return CompareWithJoined(Units(m_paths.Leaf(a)),
+                                     Text(b.prefix).substr(Text(a.prefix).size()),
+                                     Units(m_paths.Leaf(b)));
+        }
+        if (ra > m_extends[size_t(rb)])
+            return 1;
+        return -CompareWithJoined(Units(m_paths.Leaf(b)),
+                                  Text(a.prefix).substr(Text(b.prefix).size()),
+                                  Units(m_paths.Leaf(a)));
+    }
+
+    const Paths& m_paths;
+    std::vector<qsizetype> m_rank;    // by entry; -1 for the entries no match uses
+    std::vector<qsizetype> m_extends; // by rank
+};
 
 } // namespace
 
 QString FoldLatinCase(QStringView text) {
-    QString folded;
-    folded.reserve(text.size());
-    AppendFolded(folded, text);
+    QString folded(text.size(), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(folded.data());
+    for (const QChar c : text)
+        *out++ = FoldLatin(c.unicode());
     return folded;
 }
 
@@ -342,115 +318,43 @@ CategorySearchResult SearchCategories(const QString& prefixText, const QString& 
                 std::any_of(t.cbegin(), t.cend(), [](QChar c) { return IsLatin(c.unicode()); });
     }
 
-    // Every identifier's decoded path, in record order, each closed by a NUL: one text that
-    // each search text is looked for in once.
-    PrefixIndex prefixes(prefixText);
-    QList<QStringView> identifiers;
-    SeenIdentifiers seen(identifiers, categoryText.size() / 16);
-    QList<qsizetype> ends; // where each path's NUL stands
-    identifiers.reserve(categoryText.size() / 16);
-    ends.reserve(categoryText.size() / 16);
-    std::u16string paths;
-    paths.reserve(size_t(categoryText.size()) * 2);
-    // One pass over each record finds its "#" and the parts the lookup cuts: the identifier
-    // before the first "*", after it the prefix index between the first "i" and the first "d",
-    // and the leaf after that "d".
-    const char16_t* p = reinterpret_cast<const char16_t*>(categoryText.utf16());
-    const char16_t* const textEnd = p + categoryText.size();
-    while (p < textEnd) {
-        const char16_t* const recordStart = p;
-        const char16_t* star = nullptr;
-        const char16_t* i = nullptr;
-        const char16_t* d = nullptr;
-        for (; p < textEnd && *p != u'#'; ++p) {
-            if (!star) {
-                if (*p == u'*')
-                    star = p;
-            } else if (*p == u'i') {
-                i = i ? i : p;
-            } else if (*p == u'd') {
-                d = d ? d : p;
-            }
+    const Paths paths(prefixText, categoryText);
+    const std::vector<Record>& records = paths.Records();
+    // How many of the texts each path holds; folding keeps every other character, so texts
+    // without Latin letters match as they stand.
+    std::vector<int> held(records.size(), 0);
+    {
+        ComparedTexts compared(paths, latin);
+        for (const QString& needle : needles) {
+            const std::vector<bool> holds =
+                PathsHolding(records, compared, needle, paths.EntryCount());
+            for (size_t k = 0; k < records.size(); ++k)
+                held[k] += holds[k] ? 1 : 0;
         }
-        if (p == textEnd)
-            break; // the last record lacks its "#": the lookup does not find it either
-        const char16_t* const recordEnd = p++;
-        if (!star || star == recordStart)
-            continue;
-        const QStringView identifier(recordStart, star);
-        if (!seen.Add(identifier))
-            continue; // the lookup takes the first record of an identifier
-        const bool indexed = i && d && d - i > 1;
-        const QStringView prefix = prefixes.Find(indexed ? QStringView(i + 1, d) : QStringView());
-        paths.append(reinterpret_cast<const char16_t*>(prefix.utf16()), size_t(prefix.size()));
-        AppendDecodedFormatted(paths, QStringView(d ? d + 1 : star + 1, recordEnd));
-        ends.append(qsizetype(paths.size()));
-        paths += u'\0'; // no search text holds one, so no match runs across paths
-        identifiers.append(identifier);
     }
-    const QStringView pathText(paths.data(), qsizetype(paths.size()));
-    // Folding keeps every other character, so texts without Latin letters match as they stand.
-    const QString folded = latin ? FoldLatinCase(pathText) : QString();
-    const QStringView compared = latin ? QStringView(folded) : pathText;
+    // The category line shows no path that holds "error" or is blank (IsShownCategory).
+    ComparedTexts plain(paths, false);
+    const std::vector<bool> withError = PathsHolding(records, plain, u"error", paths.EntryCount());
 
-    // Each path that holds `needle`, once: one search over the whole text, whose NULs keep a
-    // hit inside one path.
-    const auto eachPathHolding = [&](QStringView within, QStringView needle, const auto& take) {
-        qsizetype record = 0;
-        qsizetype from = 0;
-        while (record < ends.size()) {
-            const qsizetype found = text::Pos(within.sliced(from), needle);
-            if (found == 0)
-                break;
-            const qsizetype at = from + found - 1;
-            while (ends.at(record) < at)
-                ++record;
-            take(record);
-            from = ends.at(record) + 1;
-            ++record;
-        }
-    };
-    // How many of the texts each path holds.
-    std::vector<int> held(size_t(identifiers.size()), 0);
-    for (const QString& needle : needles)
-        eachPathHolding(compared, needle, [&held](qsizetype k) { ++held[size_t(k)]; });
-    // The category line shows no path that holds "error" or is blank (IsShownCategory); the
-    // "error" part is one search too, not one per path.
-    std::vector<bool> withError(size_t(identifiers.size()), false);
-    eachPathHolding(pathText, u"error", [&withError](qsizetype k) { withError[size_t(k)] = true; });
-
-    // The paths that hold every text and that the category line would show, first by path.
-    const auto pathOf = [&](qsizetype k) {
-        const qsizetype begin = k == 0 ? 0 : ends.at(k - 1) + 1;
-        return pathText.sliced(begin, ends.at(k) - begin);
-    };
-    std::vector<Matched> matched;
-    for (qsizetype k = 0; k < identifiers.size(); ++k) {
-        if (held[size_t(k)] != needles.size() || withError[size_t(k)])
-            continue;
-        const QStringView path = pathOf(k);
-        if (!text::IsBlank(path))
-            matched.push_back({{path.utf16(), size_t(path.size())}, k});
+    std::vector<const Record*> matched;
+    for (size_t k = 0; k < records.size(); ++k) {
+        const Record& r = records[k];
+        if (held[k] == needles.size() && !withError[k] &&
+            !(text::IsBlank(paths.Prefix(r)) && text::IsBlank(paths.Leaf(r))))
+            matched.push_back(&r);
     }
-    const auto sameBefore = [&](const Matched& a, const Matched& b) {
-        return IdentifierBefore(identifiers.at(a.k), identifiers.at(b.k));
-    };
-    const auto before = [&](const Matched& a, const Matched& b) {
-        const int order = a.path.compare(b.path);
-        return order != 0 ? order < 0 : sameBefore(a, b);
-    };
     result.total = qsizetype(matched.size());
     const qsizetype shown = limit >= 0 ? std::min(limit, result.total) : result.total;
-    // A heap for the first few; for many, a sort that reads the paths' shared beginnings once.
-    if (shown * 8 < result.total)
+    const PathOrder order(paths, matched);
+    const auto before = [&order](const Record* a, const Record* b) { return order(a, b); };
+    if (shown < result.total)
         std::partial_sort(matched.begin(), matched.begin() + shown, matched.end(), before);
     else
-        SortByPath(matched.data(), matched.data() + matched.size(), 0, sameBefore);
+        std::sort(matched.begin(), matched.end(), before);
     result.matches.reserve(shown);
     for (qsizetype n = 0; n < shown; ++n) {
-        const Matched& m = matched[size_t(n)];
-        result.matches.append({identifiers.at(m.k).toString(),
-                               QStringView(m.path.data(), qsizetype(m.path.size())).toString()});
+        const Record& r = *matched[size_t(n)];
+        result.matches.append({r.identifier.toString(), paths.Prefix(r) + paths.Leaf(r)});
     }
     return result;
 }

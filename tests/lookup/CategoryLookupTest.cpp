@@ -1,4 +1,5 @@
 #include "lookup/CategoryLookup.h"
+#include "lookup/CatalogueIndex.h"
 #include "lookup/CatalogueText.h"
 
 #include <QTest>
@@ -52,9 +53,23 @@ private Q_SLOTS:
             << Record(u"1"_qs, u"1"_qs, u"甲"_qs) + Record(u"5"_qs, u"1"_qs, u"乙"_qs) +
                    Record(u"5"_qs, u"1"_qs, u"丙"_qs)
             << u"5"_qs << true << u"服装==>乙"_qs;
-        QTest::newRow("no boundary: first occurrence anywhere")
-            << prefixes << Record(u"9123"_qs, u"1"_qs, u"甲"_qs) << u"123"_qs << true
-            << u"服装==>甲"_qs;
+        // An identifier is a record's own: one that stands only inside another record is none.
+        QTest::newRow("inside a longer identifier: not found")
+            << prefixes << Record(u"9123"_qs, u"1"_qs, u"甲"_qs) << u"123"_qs << false << QString();
+        QTest::newRow("inside another record's text: not found")
+            << prefixes << u"7*i1d5*i1dabc#"_qs << u"5"_qs << false << QString();
+        QTest::newRow("after the record's own identifier: not found")
+            << prefixes << u"7*5*i1dabc#"_qs << u"5"_qs << false << QString();
+        QTest::newRow("inside another record, its own record later")
+            << prefixes << u"7*i1d5*abc#"_qs + Record(u"5"_qs, u"11"_qs, u"乙"_qs) << u"5"_qs
+            << true << u"鞋靴==>男鞋==>乙"_qs;
+        QTest::newRow("CRLF-separated file") << prefixes
+                                             << Record(u"4"_qs, u"1"_qs, u"甲"_qs) + u"\r\n"_qs +
+                                                    Record(u"23"_qs, u"11"_qs, u"乙"_qs)
+                                             << u"23"_qs << true << u"鞋靴==>男鞋==>乙"_qs;
+        QTest::newRow("an identifier with a line break before it is none")
+            << prefixes << u"\n"_qs + Record(u"23"_qs, u"1"_qs, u"甲"_qs) << u"\n23"_qs << false
+            << QString();
         QTest::newRow("line-separated file: first occurrence")
             << prefixes << u"\n"_qs + Record(u"23"_qs, u"1"_qs, u"甲"_qs) + u"\n123*i1d"_qs
             << u"23"_qs << true << u"服装==>甲"_qs;
@@ -107,6 +122,22 @@ private Q_SLOTS:
         const CategoryLookup result = LookupCategoryPath(id, prefixText, categoryText);
         QCOMPARE(result.found, found);
         QCOMPARE(result.path, path);
+    }
+
+    // The index that the category command builds once gives what the look-up gives.
+    void catalogueIndex_data() { lookupCategoryPath_data(); }
+    void catalogueIndex() {
+        QFETCH(QString, prefixText);
+        QFETCH(QString, categoryText);
+        QFETCH(QString, id);
+        QFETCH(bool, found);
+        QFETCH(QString, path);
+        CatalogueIndex index(prefixText, categoryText);
+        const CategoryLookup result = index.Lookup(id);
+        QCOMPARE(result.found, found);
+        QCOMPARE(result.path, path);
+        // A second look-up reads the same index.
+        QCOMPARE(index.Lookup(id).path, path);
     }
 
     void lookupPrefix_data() {

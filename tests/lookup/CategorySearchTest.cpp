@@ -2,8 +2,10 @@
 #include "CatalogueEncoder.h"
 #include "CategoryGenerator.h"
 #include "lookup/CategoryLookup.h"
+#include "lookup/SingleQuery.h"
 #include "platform/CodePage936.h"
 
+#include <QFile>
 #include <QSet>
 #include <QTest>
 
@@ -46,6 +48,32 @@ QStringList Lines(const CategorySearchResult& result) {
 QString Encoded(const QString& plain, CatalogueEncoder::TextKind kind) {
     CatalogueEncoder encoder;
     return encoder.EncodeText(plain, kind).text;
+}
+
+// Every character escaped: a valid encoding of any text.
+QString L(const QString& plain) {
+    QString out;
+    for (QChar c : plain)
+        out += QChar(u'\x01') + c;
+    return out;
+}
+
+// The peak resident memory of this process in bytes since the last reset, or -1 where the
+// system does not say.
+qint64 PeakResidentBytes() {
+    QFile status(u"/proc/self/status"_qs);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return -1;
+}
+
+bool ResetPeakResidentBytes() {
+    QFile clear(u"/proc/self/clear_refs"_qs);
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
 
 } // namespace
@@ -198,6 +226,71 @@ private Q_SLOTS:
             };
             QVERIFY(std::is_sorted(result.matches.cbegin(), result.matches.cend(), before));
         }
+    }
+
+    // Whatever the layout, `search` lists an identifier exactly when `category` finds a path
+    // for it that the category line shows, and with that path.
+    void agreesWithTheLookupOnOddLayouts_data() {
+        QTest::addColumn<QString>("categoryText");
+        const QString a = L(u"甲"_qs);
+        QTest::newRow("an identifier only inside a longer one") << u"15*i1d"_qs + a + u'#';
+        QTest::newRow("an identifier inside another record's text")
+            << u"7*i1d5*i1d"_qs + a + u"#8*"_qs + a + u"3*"_qs + a + u'#';
+        QTest::newRow("records a line each")
+            << u"\n23*i1d"_qs + a + u"#\r\n123*i1d"_qs + L(u"甲乙"_qs) + u"#\n\r9*"_qs + a + u'#';
+        QTest::newRow("an identifier twice") << u"5*i1d"_qs + a + u"#5*i2d"_qs + a + u'#';
+        QTest::newRow("identifiers that are not digits")
+            << u"ab*i1d"_qs + a + u"#*i1d"_qs + a + u"#1.5*"_qs + a + u'#';
+        QTest::newRow("the last record without its #") << u"4*i1d"_qs + a + u"#6*i1d"_qs + a;
+    }
+    void agreesWithTheLookupOnOddLayouts() {
+        QFETCH(QString, categoryText);
+        const QString prefixText = u"i1d"_qs + L(u"上^"_qs) + u"i2d"_qs + L(u"下^"_qs) + u'i';
+        const CategorySearchResult all = SearchCategories(prefixText, categoryText, {u"甲"_qs}, -1);
+        QSet<QString> listed;
+        for (const CategoryMatch& match : all.matches) {
+            listed << match.identifier;
+            QCOMPARE(LookupCategoryPath(match.identifier, prefixText, categoryText).path,
+                     match.path);
+        }
+        // Every text that stands before a "*" is an identifier that the look-up may take.
+        for (qsizetype star = categoryText.indexOf(u'*'); star >= 0;
+             star = categoryText.indexOf(u'*', star + 1)) {
+            for (qsizetype from = std::max<qsizetype>(0, star - 12); from < star; ++from) {
+                const QString id = categoryText.mid(from, star - from);
+                const CategoryLookup lookup = LookupCategoryPath(id, prefixText, categoryText);
+                const bool shown = lookup.found && IsShownCategory(lookup.path);
+                QVERIFY2(listed.contains(id) == shown, qPrintable(id));
+            }
+        }
+    }
+
+    // Records that share a prefix thousands of characters long: the search holds each
+    // path as its prefix and its leaf, and joins them only for what it returns.
+    void memoryFollowsTheCatalogueNotItsPaths() {
+#ifndef Q_OS_LINUX
+        QSKIP("peak resident memory is read from /proc");
+#endif
+        QString upper;
+        for (int k = 0; upper.size() < 4000; ++k)
+            upper += u"Level" + QString::number(k) + u'^';
+        const QString prefixText =
+            u"i1d"_qs + Encoded(upper, CatalogueEncoder::TextKind::Prefix) + u'i';
+        QString categoryText;
+        for (int k = 100000; categoryText.size() < 400 * 1024; ++k)
+            categoryText += QString::number(k) + u"*i1d" + L(u"叶"_qs) + u'#';
+        if (!ResetPeakResidentBytes() || PeakResidentBytes() < 0)
+            QSKIP("the system does not let the peak resident memory be read and reset");
+        const qint64 before = PeakResidentBytes();
+        const CategorySearchResult result =
+            SearchCategories(prefixText, categoryText, {u"level12==>"_qs}, 50);
+        const qint64 growth = PeakResidentBytes() - before;
+        QCOMPARE(result.matches.size(), 50);
+        QVERIFY(result.total > 30000);
+        QVERIFY(result.matches.first().path.startsWith(u"Level0==>Level1==>"_qs));
+        // Every path joined would be about 240 MB, twice that with the Latin letters folded;
+        // the catalogue itself is below 1 MB.
+        QVERIFY2(growth < 48 * 1024 * 1024, qPrintable(QString::number(growth)));
     }
 
     void foldsLatinLettersOnly() {
