@@ -4,8 +4,8 @@
 //
 // Prints "listening <base url>" once ready. Commands on standard input, one a line:
 //   log    every request since the last clear: "request <target>" lines, then "end"
-//   stats  "stats <requests> <connections>"
-//   clear  forgets the requests
+//   stats  "stats <requests> <connections> <bytes received> <bytes sent>"
+//   clear  forgets the requests and the byte counts
 // It ends at the end of its input, on "quit", or after --max-seconds.
 #include "BenchCorpus.h"
 #include "support/TestHttpServer.h"
@@ -51,7 +51,11 @@ int main(int argc, char* argv[]) {
                                         u"n"_qs, u"20000"_qs);
     const QCommandLineOption maxSeconds(u"max-seconds"_qs, u"ends by itself after this long"_qs,
                                         u"s"_qs, u"900"_qs);
-    parser.addOptions({listen, delay, offers, pageBytes, categories, maxSeconds});
+    const QCommandLineOption pace(u"pace"_qs, u"all answers share this many bytes a second"_qs,
+                                  u"bytes"_qs, u"0"_qs);
+    const QCommandLineOption validators(
+        u"validators"_qs, u"the catalogue files carry ETag and Last-Modified, and answer 304"_qs);
+    parser.addOptions({listen, delay, offers, pageBytes, categories, maxSeconds, pace, validators});
     parser.process(app);
 
     const int delayMs = parser.value(delay).toInt();
@@ -64,8 +68,17 @@ int main(int argc, char* argv[]) {
     TestHttpServer server;
     server.Route("/soft/qomra/get_lm2.asp", Delayed(BenchRuleTableAnswer(), delayMs));
     server.Route("/soft/qomra/s_ver.txt", Delayed(BenchVersionFile(), delayMs));
-    server.Route("/soft/qomra/qomra_f1.txt", Delayed(catalogue.prefixFile, delayMs));
-    server.Route("/soft/qomra/qomra_f2.txt", Delayed(catalogue.categoryFile, delayMs));
+    const auto file = [&](const QByteArray& body, const QByteArray& etag) {
+        if (!parser.isSet(validators))
+            return Delayed(body, delayMs);
+        TestResponse response =
+            TestResponse::Validated(body, etag, QByteArrayLiteral("Tue, 01 Dec 2026 08:00:00 GMT"));
+        response.delayMs = delayMs;
+        return response;
+    };
+    server.Route("/soft/qomra/qomra_f1.txt", file(catalogue.prefixFile, "\"f1-1\""));
+    server.Route("/soft/qomra/qomra_f2.txt", file(catalogue.categoryFile, "\"f2-1\""));
+    server.SetPace(parser.value(pace).toLongLong());
     server.Route("/stall", TestResponse::Stall());
     const int offerCount = parser.value(offers).toInt();
     const qsizetype bytes = parser.value(pageBytes).toLongLong();
@@ -92,9 +105,12 @@ int main(int argc, char* argv[]) {
             Print("end");
         } else if (line == "stats") {
             Print("stats " + QByteArray::number(server.Requests().size()) + ' ' +
-                  QByteArray::number(server.ConnectionsAccepted()));
+                  QByteArray::number(server.ConnectionsAccepted()) + ' ' +
+                  QByteArray::number(server.BytesReceived()) + ' ' +
+                  QByteArray::number(server.BytesSent()));
         } else if (line == "clear") {
             server.ClearRequests();
+            server.ClearCounts();
         } else if (line == "quit") {
             QCoreApplication::quit();
         }

@@ -66,9 +66,11 @@ BenchServerProcess::Stats BenchServerProcess::Counts() {
     Send("stats");
     const QList<QByteArray> words = ReadLine().split(' ');
     Stats stats;
-    if (words.size() == 3 && words[0] == "stats") {
+    if (words.size() == 5 && words[0] == "stats") {
         stats.requests = words[1].toInt();
         stats.connections = words[2].toInt();
+        stats.bytesReceived = words[3].toLongLong();
+        stats.bytesSent = words[4].toLongLong();
     }
     return stats;
 }

@@ -22,7 +22,9 @@ public:
     QList<QByteArray> Log();
     struct Stats {
         int requests = -1;
-        int connections = -1; // accepted since the server started
+        int connections = -1;      // accepted since the server started
+        qint64 bytesReceived = -1; // requests, since the last Clear
+        qint64 bytesSent = -1;     // answers, head and body
     };
     Stats Counts();
     void Clear();
