@@ -10,7 +10,6 @@
 #include "BenchReport.h"
 #include "BenchServerProcess.h"
 #include "app/Form1.h"
-#include "desktop/WebSandbox.h"
 #include "session/Settings.h"
 #include "shell/ServiceEndpoints.h"
 #include "support/TestRig.h"
@@ -39,8 +38,6 @@ constexpr int kLimitSeconds = 120;
 
 int Window(int argc, char* argv[], const QString& base, const QString& folder,
            const QString& offer) {
-    DisableWebSandboxWhenRoot();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"VorlenaBench"_qs);
 
