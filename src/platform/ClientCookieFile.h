@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QHash>
 #include <QNetworkCookie>
 #include <QObject>
@@ -13,6 +12,7 @@
 #include <chrono>
 #include <optional>
 
+class QLockFile;
 class SharedCookieJar;
 
 // Each process merges only its own changes into the file, under a lock, and takes in what the
@@ -30,12 +30,25 @@ public:
     // Takes in what other processes saved since the last look; true when the jar changed. The
     // file is read only when its change time or size moved since it was last read or written.
     bool Refresh();
-    // Merges this process's changes into the file. False when the file could not be written
-    // (the changes are kept for the next try).
+    // Merges this process's changes into the file, the newest last, at most about 180 cookies
+    // a domain and 3 000 in all (the oldest go). False when the file could not be written:
+    // said on standard error, the changes kept for the next try.
     bool Save();
 
+    // How long a save waits for another process's lock before it gives up (and says so).
+    void SetLockWait(std::chrono::milliseconds wait) { m_lockWait = wait; }
+
 private:
+    struct Stamp {
+        qint64 identity = -1; // the file itself: a save puts a new one in place
+        qint64 size = -1;
+        qint64 time = -1;
+        bool operator==(const Stamp&) const = default;
+    };
+    static Stamp StampOf(const QString& path);
     bool Apply(const QList<QNetworkCookie>& fileCookies); // true when the jar changed
+    bool Lock(QLockFile& lock);
+    bool Write();
     void OnInserted(const QNetworkCookie& cookie);
     void OnDeleted(const QNetworkCookie& cookie);
 
@@ -46,6 +59,6 @@ private:
     QHash<QByteArray, QByteArray> m_seen; // the file as last read or written, by key
     bool m_applying = false;              // the jar's reports of the file's cookies
     QTimer m_saveSoon;
-    QDateTime m_stampTime; // the file's change time and size when last read or written
-    qint64 m_stampSize = -1;
+    Stamp m_stamp; // the file when last read or written
+    std::chrono::milliseconds m_lockWait;
 };

@@ -1,5 +1,8 @@
 #include "platform/SharedCookieJar.h"
 
+#include <QDateTime>
+#include <QHash>
+
 namespace {
 struct JarAccess : QNetworkCookieJar {
     static QList<QNetworkCookie> Of(const QNetworkCookieJar& jar) {
@@ -22,6 +25,53 @@ std::optional<QNetworkCookie> SharedCookieJar::Find(const QNetworkCookie& cookie
 
 QList<QNetworkCookie> SharedCookieJar::CookiesOf(const QNetworkCookieJar& jar) {
     return JarAccess::Of(jar);
+}
+
+bool SharedCookieJar::Merge(const QList<QNetworkCookie>& inserted,
+                            const QList<QNetworkCookie>& deleted) {
+    const auto key = [](const QNetworkCookie& c) -> QByteArray {
+        return c.name() + '\0' + c.domain().toUtf8() + '\0' + c.path().toUtf8();
+    };
+    QList<QNetworkCookie> cookies = allCookies();
+    QHash<QByteArray, qsizetype> at;
+    for (qsizetype i = 0; i < cookies.size(); ++i)
+        at.insert(key(cookies.at(i)), i);
+    QList<QNetworkCookie> added;
+    QList<QNetworkCookie> dropped;
+    for (const QNetworkCookie& cookie : deleted) {
+        const auto it = at.find(key(cookie));
+        if (it == at.end() || cookies.at(*it).name().isEmpty())
+            continue;
+        dropped << cookies.at(*it);
+        cookies[*it] = QNetworkCookie(QByteArray());
+    }
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const QNetworkCookie& cookie : inserted) {
+        const auto it = at.find(key(cookie));
+        const bool expired = !cookie.isSessionCookie() && cookie.expirationDate() <= now;
+        if (it != at.end() && !cookies.at(*it).name().isEmpty()) {
+            if (expired) {
+                dropped << cookies.at(*it);
+                cookies[*it] = QNetworkCookie(QByteArray());
+            } else {
+                cookies[*it] = cookie;
+                added << cookie;
+            }
+        } else if (!expired) {
+            at.insert(key(cookie), cookies.size());
+            cookies << cookie;
+            added << cookie;
+        }
+    }
+    if (added.isEmpty() && dropped.isEmpty())
+        return false;
+    cookies.removeIf([](const QNetworkCookie& c) { return c.name().isEmpty(); });
+    setAllCookies(cookies);
+    for (const QNetworkCookie& cookie : std::as_const(dropped))
+        Q_EMIT cookieDeleted(cookie);
+    for (const QNetworkCookie& cookie : std::as_const(added))
+        Q_EMIT cookieInserted(cookie);
+    return true;
 }
 
 bool SharedCookieJar::insertCookie(const QNetworkCookie& cookie) {

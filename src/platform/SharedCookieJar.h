@@ -18,6 +18,10 @@ public:
     // The stored cookie with the same name, domain and path.
     std::optional<QNetworkCookie> Find(const QNetworkCookie& cookie) const;
 
+    // Takes in many at once, reporting each as its own insert or delete would: one pass
+    // over the jar instead of one for every cookie. True when anything changed.
+    bool Merge(const QList<QNetworkCookie>& inserted, const QList<QNetworkCookie>& deleted);
+
     // Every cookie of any jar; the accessor is protected in the base class.
     static QList<QNetworkCookie> CookiesOf(const QNetworkCookieJar& jar);
 

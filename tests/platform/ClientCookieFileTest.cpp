@@ -2,10 +2,16 @@
 #include "platform/SharedCookieJar.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QLockFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -16,6 +22,16 @@ QNetworkCookie Cookie(const char* name, const char* value, const char* domain = 
     cookie.setPath(QStringLiteral("/"));
     cookie.setExpirationDate(QDateTime::currentDateTimeUtc().addDays(1));
     return cookie;
+}
+
+QByteArray Line(const QNetworkCookie& cookie) {
+    return cookie.toRawForm(QNetworkCookie::Full) + '\n';
+}
+
+bool Has(const SharedCookieJar& jar, const QByteArray& name) {
+    const QList<QNetworkCookie> cookies = jar.Cookies();
+    return std::any_of(cookies.begin(), cookies.end(),
+                       [&name](const QNetworkCookie& c) { return c.name() == name; });
 }
 
 QByteArray ValueIn(const SharedCookieJar& jar, const char* name) {
@@ -42,9 +58,154 @@ class ClientCookieFileTest : public QObject {
 
     QTemporaryDir m_folder;
     QString Path() const { return m_folder.filePath(QStringLiteral("web/client-cookies")); }
+    void WriteFile(const QByteArray& lines) {
+        QDir().mkpath(m_folder.filePath(QStringLiteral("web")));
+        QFile file(Path());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(lines);
+    }
+    QProcess* SaveInAnotherProcess(const QByteArray& name, const QString& waitMs = QString()) {
+        auto* probe = new QProcess(this);
+        QStringList arguments{Path(), QString::fromLatin1(name)};
+        if (!waitMs.isEmpty())
+            arguments << waitMs;
+        probe->start(QStringLiteral(VORLENA_COOKIE_SAVE_PROBE), arguments);
+        return probe;
+    }
 
 private Q_SLOTS:
-    void init() { QFile::remove(Path()); }
+    void init() {
+        QFile::remove(Path());
+        QFile::remove(Path() + u".lock");
+    }
+
+    // Many processes at once, one of them holding the lock longer than a save used to wait:
+    // every cookie reaches the file.
+    void contendedSavesAllLand() {
+        WriteFile(QByteArray());
+        QLockFile held(Path() + u".lock");
+        QVERIFY(held.tryLock(0));
+        QList<QProcess*> probes;
+        for (int i = 0; i < 20; ++i)
+            probes << SaveInAnotherProcess(QByteArray("p" + QByteArray::number(i)));
+        QTest::qWait(6000); // longer than the five seconds after which saves gave up
+        held.unlock();
+        for (QProcess* probe : std::as_const(probes)) {
+            QVERIFY(probe->waitForFinished(60000));
+            QCOMPARE(probe->exitCode(), 0);
+        }
+        Process reader(Path());
+        for (int i = 0; i < 20; ++i)
+            QVERIFY2(Has(reader.jar, QByteArray("p" + QByteArray::number(i))),
+                     qPrintable(QString::number(i)));
+    }
+
+    // A save that cannot get the lock within its limit says so, and keeps nothing silent.
+    void failedSaveIsSaid() {
+        QDir().mkpath(m_folder.filePath(QStringLiteral("web")));
+        QLockFile held(Path() + u".lock");
+        QVERIFY(held.tryLock(0));
+        QProcess* probe = SaveInAnotherProcess("lost", u"200"_qs);
+        QVERIFY(probe->waitForFinished(30000));
+        QCOMPARE(probe->exitCode(), 1);
+        const QByteArray said = probe->readAllStandardError();
+        const QByteArray message = "the cookies could not be saved in " + QFile::encodeName(Path());
+        QVERIFY2(said.contains(message), said.constData());
+    }
+
+    // A lock file that a crash left empty or half written owns nothing: the next save takes
+    // it at once instead of waiting out its stale time.
+    void tornLockIsStaleAtOnce_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("cut after the process id") << QByteArray("4242");
+    }
+    void tornLockIsStaleAtOnce() {
+        QFETCH(QByteArray, content);
+        WriteFile(QByteArray());
+        {
+            QFile lock(Path() + u".lock");
+            QVERIFY(lock.open(QIODevice::WriteOnly));
+            lock.write(content);
+            lock.setFileTime(QDateTime::currentDateTime().addSecs(-1),
+                             QFileDevice::FileModificationTime);
+        }
+        Process window(Path());
+        window.file->SetLockWait(std::chrono::seconds(3)); // well below the stale time
+        window.jar.insertCookie(Cookie("login", "w"));
+        QVERIFY(window.file->Save());
+        Process next(Path());
+        QCOMPARE(ValueIn(next.jar, "login"), QByteArray("w"));
+    }
+
+    // About 180 a domain and 3 000 in all, as browsers keep them; the oldest go first.
+    void manyCookiesAreCapped() {
+        QByteArray lines;
+        for (int i = 0; i < 3500; ++i)
+            lines +=
+                Line(Cookie(QByteArray("b" + QByteArray::number(i)).constData(), "1",
+                            QByteArray("d" + QByteArray::number(i % 35) + ".test").constData()));
+        for (int i = 0; i < 250; ++i)
+            lines +=
+                Line(Cookie(QByteArray("a" + QByteArray::number(i)).constData(), "1", "a.test"));
+        WriteFile(lines);
+        Process reader(Path());
+        QCOMPARE(reader.jar.Cookies().size(), 3000);
+        QVERIFY(Has(reader.jar, "a249") && Has(reader.jar, "a70"));
+        QVERIFY(!Has(reader.jar, "a69"));
+        QVERIFY(Has(reader.jar, "b3499") && Has(reader.jar, "b680"));
+        QVERIFY(!Has(reader.jar, "b679"));
+        // And the file written back holds no more than that.
+        reader.jar.insertCookie(Cookie("new", "1", "a.test"));
+        QVERIFY(reader.file->Save());
+        QFile file(Path());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll().count('\n'), 3000);
+        Process next(Path());
+        QVERIFY(Has(next.jar, "new") && !Has(next.jar, "a70"));
+    }
+
+    // Session cookies last while the program is in use, not for ever: once no process has
+    // written the file for half a day they are gone; lasting ones stay.
+    void sessionCookiesEndWhenTheFileRestsLong_data() {
+        QTest::addColumn<int>("hoursAgo");
+        QTest::addColumn<bool>("sessionKept");
+        QTest::newRow("written just now") << 0 << true;
+        QTest::newRow("written 11 hours ago") << 11 << true;
+        QTest::newRow("written 13 hours ago") << 13 << false;
+    }
+    void sessionCookiesEndWhenTheFileRestsLong() {
+        QFETCH(int, hoursAgo);
+        QFETCH(bool, sessionKept);
+        QNetworkCookie session("visit", "s");
+        session.setDomain(u"shop.test"_qs);
+        session.setPath(u"/"_qs);
+        WriteFile(Line(session) + Line(Cookie("login", "kept")));
+        {
+            QFile file(Path());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600 * hoursAgo),
+                                     QFileDevice::FileModificationTime));
+        }
+        Process reader(Path());
+        QCOMPARE(Has(reader.jar, "visit"), sessionKept);
+        QCOMPARE(ValueIn(reader.jar, "login"), QByteArray("kept"));
+    }
+
+    // A file that something else left readable by others is made the user's alone as soon as
+    // it is read.
+    void readingMakesTheFileTheUsersAlone() {
+#ifdef Q_OS_WIN
+        QSKIP("NTFS has no such bits (Qt reports made-up ones): the profile folder is private");
+#endif
+        WriteFile(Line(Cookie("login", "w")));
+        QVERIFY(QFile::setPermissions(Path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                  QFile::ReadGroup | QFile::ReadOther));
+        Process reader(Path());
+        QCOMPARE(ValueIn(reader.jar, "login"), QByteArray("w"));
+        QCOMPARE(QFile(Path()).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+                 QFile::Permissions());
+    }
 
     // Both processes run at once; neither save loses what the other one saved.
     void savesMergeInsteadOfOverwriting() {

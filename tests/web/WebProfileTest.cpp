@@ -1,6 +1,7 @@
 #include "browser/WebRig.h"
 #include "web/SilentWebPage.h"
 
+#include <QDir>
 #include <QSignalSpy>
 
 // The profile's pages: a local page, should one ever load, reads no other local file.
@@ -36,6 +37,23 @@ private Q_SLOTS:
         QVERIFY(Eventually([&] { return !finished.isEmpty(); }));
         QVERIFY(Eventually([&] { return page.title() != u"start" && !page.title().isEmpty(); }));
         QCOMPARE(page.title(), u"refused"_qs);
+    }
+
+    // Logins and history: a profile folder that others could read becomes the user's alone.
+    void profileFolderIsTheUsersAlone() {
+#ifdef Q_OS_WIN
+        QSKIP("NTFS has no such bits: the profile lies in the user's own folder");
+#endif
+        const QString folder = m_rig->folder.filePath(u"open-profile"_qs);
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(
+            folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                        QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+        WebProfile profile(folder, m_rig->settings.userAgent, m_rig->http);
+        QVERIFY(profile.Profile());
+        QCOMPARE(QFile::permissions(folder) &
+                     (QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther),
+                 QFile::Permissions());
     }
 };
 
