@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# The Windows check: cross-compiles Qt (qtbase), zlib and libxlsxwriter from Debian's source
-# packages with mingw-w64, then the project's core, its unit tests and vorlena-lookup; runs
-# them under Wine, the command line end to end against the Linux stand-ins, and compares its
-# output with the Linux command line's. Leaves an install folder in build-windows/dist/.
-# The third-party builds are cached by version in $VORLENA_WINDOWS_CACHE.
+# The Windows check: cross-compiles Qt (qtbase with Gui and Widgets), zlib and libxlsxwriter
+# from Debian's source packages with mingw-w64; builds the project with the preset
+# windows-mingw, runs its tests under Wine (ctest --preset windows-mingw), the command line end
+# to end against the Linux stand-ins (preset windows-check-linux, on addresses of their own),
+# compares its output with the Linux command line's, and makes, installs and uninstalls the
+# installer. Leaves an install folder in build-windows/dist/ and the installer in
+# build-windows/. The third-party builds are cached by version in $VORLENA_WINDOWS_CACHE.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -28,7 +30,7 @@ install_packages() {
   "${sudo[@]}" apt-get update
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends \
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools \
-    wine wine64 \
+    wine wine64 nsis \
     qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools \
     libqt6opengl6-dev libgl-dev libqt6sql6-sqlite libxlsxwriter-dev \
     cmake ninja-build g++ pkg-config dpkg-dev python3-openpyxl sqlite3 file curl
@@ -99,21 +101,24 @@ build_qtbase() {
     dpkg-query -W -f='${source:Version}\n' qt6-base-dev-tools 2>/dev/null
     source_versions qt6-base
   )
-  if cached_build qtbase "${versions[@]}"; then
-    qt_prefix=$cache/qtbase-$(key "$version")
+  if cached_build qtbase-gui "${versions[@]}"; then
+    qt_prefix=$cache/qtbase-gui-$(key "$version")
     return
   fi
   fetch_source qt6-base "${versions[@]}"
-  qt_prefix=$cache/qtbase-$(key "$version")
-  build_dir=$cache/build/qtbase-$(key "$version")
-  log "qtbase $version for Windows (a few minutes)"
+  qt_prefix=$cache/qtbase-gui-$(key "$version")
+  build_dir=$cache/build/qtbase-gui-$(key "$version")
+  log "qtbase $version with Gui and Widgets for Windows (several minutes; half an hour on two cores)"
   rm -rf "$build_dir" "$qt_prefix"
   cmake -S "$src" -B "$build_dir" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$qt_prefix" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-    -DFEATURE_gui=OFF -DFEATURE_widgets=OFF -DFEATURE_icu=OFF -DFEATURE_openssl=OFF \
+    -DFEATURE_gui=ON -DFEATURE_widgets=ON -DFEATURE_icu=OFF -DFEATURE_openssl=OFF \
     -DFEATURE_sql=OFF -DFEATURE_dbus=OFF \
+    -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF \
+    -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_pcre2=OFF \
+    -DFEATURE_tabletevent=OFF \
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF >"$build_dir.configure.log"
   cmake --build "$build_dir" --parallel "$jobs" >"$build_dir.build.log"
   cmake --install "$build_dir" >/dev/null
@@ -212,55 +217,36 @@ summary() {
   [ "$failed" -eq 0 ]
 }
 
+# The builds themselves are CMake presets (CMakePresets.json); only the third-party folders
+# come from here.
 build_windows() {
-  log "the project's core, its tests and the command line for Windows"
+  log "the project for Windows (preset windows-mingw)"
   PKG_CONFIG_LIBDIR=$xlsx_prefix/lib/pkgconfig PKG_CONFIG_PATH='' \
-    cmake -S "$root" -B "$build" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_FIND_ROOT_PATH="$qt_prefix;$zlib_prefix;$xlsx_prefix" \
-    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-    -DWITH_DESKTOP=OFF -DWITH_TOOLS=OFF -DWITH_TESTS=ON \
-    -DCMAKE_INSTALL_PREFIX="$build/dist" -DCMAKE_INSTALL_BINDIR=. >"$build/configure.log" &&
-    cmake --build "$build" --parallel "$jobs" >"$build/build.log"
+    cmake --preset windows-mingw -DCMAKE_FIND_ROOT_PATH="$qt_prefix;$zlib_prefix;$xlsx_prefix" \
+    >"$build/configure.log" &&
+    cmake --build --preset windows-mingw --parallel "$jobs" >"$build/build.log"
 }
 
 build_linux() {
-  log "the Linux command line and stand-ins to compare with"
-  cmake -S "$root" -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DWITH_TESTS=ON \
-    >"$linux_build.configure.log" &&
-    cmake --build "$linux_build" --parallel "$jobs" --target \
-      vorlena_cli vorlena_service vorlena_market code_page_936_pairs >"$linux_build.build.log"
+  log "the Linux command line and stand-ins to compare with (preset windows-check-linux)"
+  cmake --preset windows-check-linux >"$linux_build.configure.log" &&
+    cmake --build --preset windows-check-linux --parallel "$jobs" >"$linux_build.build.log"
 }
 
 # Wine in a prefix of this build's own, without its desktop integration.
 export WINEPREFIX=$build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-# QtTest and qDebug write to the debugger without a console; Wine strips the WINE prefix.
-export WINEQT_FORCE_STDERR_LOGGING=1
 if command -v wine >/dev/null; then wine=wine; else wine=/usr/lib/wine/wine64; fi
 winpath() { "$wine" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
+# Runs a program of the build folder under Wine, with Qt's and the compiler's DLLs found (made
+# by cmake/WineEmulator.cmake, which ctest uses too). The install folder must do without it.
+wine_run() { "$build/wine-run" "$@"; }
 
-# The tests in the build folder find Qt's and the compiler's DLLs through WINEPATH; the
-# install folder must do without it.
-build_wine_path() {
-  local gcc_dir pthread_dir
-  gcc_dir=$(dirname "$("$mingw-g++-posix" -print-file-name=libstdc++-6.dll)")
-  pthread_dir=$(dirname "$("$mingw-g++-posix" -print-file-name=libwinpthread-1.dll)")
-  printf '%s;%s;%s' "$(winpath "$qt_prefix/bin")" "$(winpath "$gcc_dir")" "$(winpath "$pthread_dir")"
-}
-
-# Left out under Wine: xlsx_spreadsheet_test and batch_run_test read their workbooks back
-# with Linux's openpyxl, which a Windows process cannot start (xlsx_chinese_names_test leaves
-# its workbook for the check below instead, and the batch end to end compares workbooks);
-# layer_includes_fixture_test needs the desktop modules' headers; package_contents_test
-# inspects the Debian package.
-not_under_wine='^(xlsx_spreadsheet_test|batch_run_test|layer_includes_fixture_test|package_contents_test)$'
-
+# The tests that cannot run under Wine are left out by the test preset, which says why.
 run_unit_tests() {
   local output workbooks=$build/workbooks
   rm -rf "$workbooks"
   mkdir -p "$workbooks"
-  output=$(cd "$build" && WINEPATH=$(build_wine_path) VORLENA_WORKBOOK_COPY=$(winpath "$workbooks") \
-    ctest --output-on-failure --timeout 300 -E "$not_under_wine" 2>&1) || true
+  output=$(VORLENA_WORKBOOK_COPY=$(winpath "$workbooks") ctest --preset windows-mingw 2>&1) || true
   printf '%s\n' "$output" >"$build/ctest.log"
   local line count total
   while IFS= read -r line; do
@@ -291,7 +277,7 @@ run_unit_tests() {
 compare_code_page() {
   local listing=$build/code-page-936-differences.txt
   "$linux_build/tests/platform/code_page_936_pairs" >"$build/pairs-linux.txt" &&
-    WINEPATH=$(build_wine_path) "$wine" "$build/tests/platform/code_page_936_pairs.exe" |
+    wine_run "$build/tests/platform/code_page_936_pairs.exe" |
     tr -d '\r' >"$build/pairs-windows.txt" || return 1
   python3 - "$build/pairs-linux.txt" "$build/pairs-windows.txt" "$listing" <<'EOF'
 import sys
@@ -341,6 +327,7 @@ EOF
 
 # --- The Linux stand-ins, for the command line end to end.
 standin_pids=()
+urls=()
 stop_standins() {
   local pid
   for pid in "${standin_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -438,7 +425,7 @@ run_command_line() {
     fail "dist/vorlena-lookup.exe does not start without WINEPATH (see $e2e/windows/version.err)"
   fi
 
-  local urls url id form
+  local url id form
   mapfile -t urls < <(open_offer_urls)
   if [ "${#urls[@]}" -eq 0 ]; then
     fail "no open demo offer found"
@@ -487,7 +474,216 @@ run_command_line() {
   else
     fail "report: status $(cat "$e2e/windows/report.status"), reports $before -> $after (see $e2e/windows/report.err)"
   fi
-  stop_standins
+}
+
+# --- The installer: made from the install folder, then installed, used and uninstalled
+# silently under Wine. The installer's exit status says nothing under Wine (a wrong target
+# still exits 0), so the files and the registry are what is checked.
+installer_limit=$((25 * 1024 * 1024))
+
+make_installer() {
+  local version
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+  installer=$build/Vorlena-$version-win64.exe
+  log "the installer (makensis, about half a minute)"
+  cmake -DDIST="$build/dist" -DVERSION="$version" -DOUTPUT="$build" \
+    -DSTRIP="$(command -v $mingw-strip)" -P "$root/packaging/windows/MakeInstaller.cmake" \
+    >"$build/installer.log" 2>&1
+}
+
+# A folder of the prefix's user as a Linux path (%LOCALAPPDATA%, %APPDATA%, ...).
+wine_folder() {
+  local windows
+  windows=$("$wine" cmd /c echo "%$1%" 2>/dev/null | tr -d '\r') || return 0
+  "$wine" winepath -u "$windows" 2>/dev/null | tr -d '\r' | sed 's:/$::' || true
+}
+
+uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vorlena'
+# A registry value as text (strings as they are, numbers in decimal), nothing when it is
+# missing. Read from `reg export`, which writes UTF-16: `reg query` prints through the
+# console's code page and loses the Chinese.
+registry_value() {
+  local file=$build/registry-export.reg
+  rm -f "$file"
+  "$wine" reg export "$1" "$(winpath "$file")" /y >/dev/null 2>&1 || return 0
+  python3 - "$file" "$2" <<'EOF' || true
+import sys
+text = open(sys.argv[1], encoding="utf-16").read().replace("\\\n  ", "")
+for line in text.splitlines():
+    name, sep, value = line.partition("=")
+    if not sep or name.strip('"').lower() != sys.argv[2].lower():
+        continue
+    if value.startswith('"'):
+        print(value[1:-1].replace('\\"', '"').replace("\\\\", "\\"))
+    elif value.startswith("dword:"):
+        print(int(value[6:], 16))
+    elif value.startswith("hex(2):"):
+        data = bytes(int(b, 16) for b in value[7:].replace(",", " ").split())
+        print(data.decode("utf-16-le").rstrip("\0"))
+EOF
+}
+
+# Every file of the installer's staging folder, and no other, in the install folder.
+same_files() {
+  diff <(cd "$build/installer-files" && find . -type f | sort) \
+    <(cd "$1" && find . -type f ! -name uninstall.exe ! -name vorlena.ico | sort) >/dev/null
+}
+
+# Waits (at most 30 s) until the folder is gone: the uninstaller returns before it has
+# finished.
+wait_gone() {
+  local i
+  for i in $(seq 150); do
+    if [ ! -e "$1" ]; then return 0; fi
+    sleep 0.2
+  done
+  return 1
+}
+
+check_installer() {
+  if ! make_installer; then
+    fail "the installer (see $build/installer.log)"
+    return
+  fi
+  local size
+  size=$(stat -c %s "$installer")
+  if [ "$size" -le "$installer_limit" ]; then
+    pass "installer ${installer##*/}: $((size / 1024)) KiB, within 25 MB"
+  else
+    fail "installer ${installer##*/}: $((size / 1024)) KiB, over 25 MB"
+  fi
+  # Stripped, a program keeps only the symbols of its imports (type I).
+  local unstripped
+  unstripped=$(find "$build/installer-files" -iname '*.exe' -o -iname '*.dll' | while read -r file; do
+    if "$mingw-nm" "$file" 2>/dev/null | awk '$(NF - 1) != "I"' | grep -q .; then echo "${file##*/}"; fi
+  done)
+  if [ -z "$unstripped" ]; then
+    pass "the installer's programs and DLLs are stripped"
+  else
+    fail "the installer holds programs or DLLs with symbols: $unstripped"
+  fi
+
+  local local_data roaming_data folder data
+  local_data=$(wine_folder LOCALAPPDATA)
+  roaming_data=$(wine_folder APPDATA)
+  folder=$local_data/Programs/Vorlena
+  if [ -z "$local_data" ] || [ -z "$roaming_data" ]; then
+    fail "the Wine prefix's application data folders are unknown"
+    return
+  fi
+  rm -rf "$folder"
+  "$wine" reg delete "$uninstall_key" /f >/dev/null 2>&1 || true
+
+  # Installed as the user, with the command line's folder put on the PATH beside the user's
+  # own entries, which stay as they are (unexpanded).
+  local own_path='C:\Tools;%USERPROFILE%\bin' windows_folder
+  windows_folder="$("$wine" cmd /c echo '%LOCALAPPDATA%' 2>/dev/null | tr -d '\r')\Programs\Vorlena"
+  "$wine" reg add 'HKCU\Environment' /v Path /t REG_EXPAND_SZ /d "$own_path" /f >/dev/null 2>&1
+  "$wine" "$installer" /S /ADDTOPATH >"$build/installer-run.log" 2>&1 || true
+  if same_files "$folder"; then
+    pass "installed into %LOCALAPPDATA%\\Programs\\Vorlena, every file of the installer"
+  else
+    fail "the installed files differ from the installer's (in $folder)"
+  fi
+  local name value ok=1
+  for name in DisplayName DisplayVersion Publisher DisplayIcon UninstallString EstimatedSize; do
+    value=$(registry_value "$uninstall_key" "$name")
+    if [ -z "$value" ]; then
+      ok=0
+      echo "  Apps & features: no $name" >&2
+    fi
+  done
+  if [ $ok = 1 ] && [ "$(registry_value "$uninstall_key" DisplayName)" = "Vorlena商品类目查询" ]; then
+    pass "Apps & features entry: name, version, publisher, icon, size, uninstaller"
+  else
+    fail "Apps & features entry incomplete under $uninstall_key"
+  fi
+  if [ "$(registry_value 'HKCU\Environment' Path)" = "$own_path;$windows_folder" ]; then
+    pass "the install folder is on the user's PATH once, after the user's own entries"
+  else
+    fail "the install folder is not on the user's PATH once: $(registry_value 'HKCU\Environment' Path)"
+  fi
+  if [ -f "$folder/Vorlena商品类目查询.exe" ]; then
+    local shortcut
+    for shortcut in "$(wine_folder APPDATA)/Microsoft/Windows/Start Menu/Programs" \
+      "$(wine_folder USERPROFILE)/Desktop"; do
+      if [ -f "$shortcut/Vorlena商品类目查询.lnk" ]; then
+        pass "shortcut Vorlena商品类目查询 in ${shortcut##*/}"
+      else
+        fail "no shortcut Vorlena商品类目查询.lnk in $shortcut"
+      fi
+    done
+  fi
+
+  # The installed command line, from its own folder, against the stand-ins.
+  local url=${urls[0]} status=0
+  env -u WINEPATH "$wine" "$folder/vorlena-lookup.exe" query "$url" \
+    >"$e2e/windows/installed-query.out" 2>"$e2e/windows/installed-query.err" </dev/null || status=$?
+  run_linux installed-query query "$url"
+  if [ "$status" = "$(cat "$e2e/linux/installed-query.status")" ] &&
+    [ -s "$e2e/linux/installed-query.out" ] &&
+    cmp -s "$e2e/linux/installed-query.out" "$e2e/windows/installed-query.out"; then
+    pass "the installed vorlena-lookup.exe: the Linux command line's lines for one query"
+  else
+    fail "the installed vorlena-lookup.exe: status $status (see $e2e/windows/installed-query.*)"
+  fi
+
+  # The user's data, made as the programs make it; an upgrade and an uninstall keep it.
+  data=("$roaming_data/Vorlena/Vorlena/web/client-cookies" "$local_data/Vorlena/Vorlena/cache/web/index")
+  mkdir -p "${data[0]%/*}" "${data[1]%/*}"
+  printf 'cookie\n' >"${data[0]}"
+  printf 'cache\n' >"${data[1]}"
+  touch "$folder/own-notes.txt"
+  "$wine" "$installer" /S >>"$build/installer-run.log" 2>&1 || true
+  rm -f "$folder/own-notes.txt"
+  if same_files "$folder" && [ -f "${data[0]}" ] && [ -f "${data[1]}" ] &&
+    [ "$(registry_value 'HKCU\Environment' Path)" = "$own_path;$windows_folder" ]; then
+    pass "installing over the installed version: files renewed, user data kept, PATH choice kept"
+  else
+    fail "installing over the installed version: files, user data or PATH entry wrong"
+  fi
+
+  "$wine" "$folder/uninstall.exe" /S >>"$build/installer-run.log" 2>&1 || true
+  if wait_gone "$folder"; then
+    pass "uninstalled silently: no program file left"
+  else
+    fail "uninstalled silently: left in $folder: $(cd "$folder" && find . -type f | head -5 | tr '\n' ' ')"
+  fi
+  if [ -f "${data[0]}" ] && [ -f "${data[1]}" ] &&
+    [ -z "$(registry_value "$uninstall_key" DisplayName)" ] &&
+    [ "$(registry_value 'HKCU\Environment' Path)" = "$own_path" ] &&
+    [ ! -e "$roaming_data/Microsoft/Windows/Start Menu/Programs/Vorlena商品类目查询.lnk" ]; then
+    pass "after uninstalling: user data kept; entry, PATH entry and shortcuts gone"
+  else
+    fail "after uninstalling: user data lost, or entry, PATH entry or shortcut left"
+  fi
+
+  # Asked to, the uninstaller removes the user's data too.
+  "$wine" "$installer" /S >>"$build/installer-run.log" 2>&1 || true
+  if [ -f "$folder/uninstall.exe" ]; then
+    "$wine" "$folder/uninstall.exe" /S /REMOVEUSERDATA >>"$build/installer-run.log" 2>&1 || true
+  fi
+  if wait_gone "$folder" && wait_gone "$roaming_data/Vorlena" && wait_gone "$local_data/Vorlena"; then
+    pass "uninstalled with its user-data box ticked: program files and user data gone"
+  else
+    fail "uninstalled with its user-data box ticked: program files or user data left"
+  fi
+
+  # A PATH longer than the installer's strings is left whole rather than cut.
+  local long_path
+  long_path="$own_path$(printf ';C:\\Tools\\%04d' $(seq 100))"
+  "$wine" reg add 'HKCU\Environment' /v Path /t REG_EXPAND_SZ /d "$long_path" /f >/dev/null 2>&1
+  "$wine" "$installer" /S /ADDTOPATH >>"$build/installer-run.log" 2>&1 || true
+  if same_files "$folder" && [ "$(registry_value 'HKCU\Environment' Path)" = "$long_path" ]; then
+    pass "a user PATH of ${#long_path} characters: installed, the PATH left whole"
+  else
+    fail "a user PATH of ${#long_path} characters: not installed, or the PATH changed"
+  fi
+  if [ -f "$folder/uninstall.exe" ]; then
+    "$wine" "$folder/uninstall.exe" /S >>"$build/installer-run.log" 2>&1 || true
+    wait_gone "$folder" || true
+  fi
+  "$wine" reg delete 'HKCU\Environment' /v Path /f >/dev/null 2>&1 || true
 }
 
 if [ "${1:-}" != "--no-install" ]; then
@@ -525,6 +721,8 @@ if ! grep -qs '"Graphics"="null"' "$WINEPREFIX/user.reg"; then
   "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
   if command -v wineserver >/dev/null; then wineserver -k || true; fi
 fi
+# A new prefix says Windows 7; the users run Windows 10 or later (the installer refuses less).
+"$wine" winecfg -v win10 >/dev/null 2>&1 || true
 
 run_unit_tests
 if compare_code_page; then
@@ -533,4 +731,10 @@ else
   fail "code page 936 differs from Linux (see $build/code-page-936-differences.txt)"
 fi
 run_command_line
+if [ "${#urls[@]}" -gt 0 ]; then
+  check_installer
+else
+  fail "the installer is not checked: the command line end to end did not get that far"
+fi
+stop_standins
 summary

@@ -8,12 +8,23 @@ namespace {
 constexpr int kPixelSize = 12;
 } // namespace
 
+QStringList LayoutFontFamilies() {
+#ifdef Q_OS_WIN
+    // What Simplified-Chinese Windows has, then what a test machine's Wine finds.
+    return {QStringLiteral("Microsoft YaHei"), QStringLiteral("SimSun"),
+            QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
+            QStringLiteral("WenQuanYi Micro Hei")};
+#else
+    // The tested build's font first, then the other common CJK families.
+    return {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
+            QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Microsoft YaHei"),
+            QStringLiteral("SimSun")};
+#endif
+}
+
 QFont LayoutFont() {
     QFont font;
-    // The tested build's font first, then what Simplified-Chinese Windows has.
-    font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Microsoft YaHei UI"),
-                      QStringLiteral("Microsoft YaHei"), QStringLiteral("Source Han Sans SC"),
-                      QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("SimSun")});
+    font.setFamilies(LayoutFontFamilies());
     font.setPixelSize(kPixelSize);
     return font;
 }

@@ -5,6 +5,10 @@
 #pragma once
 
 #include <QFont>
+#include <QStringList>
+
+// The CJK families the layout font tries, first to last.
+QStringList LayoutFontFamilies();
 
 // The CJK families in order of preference, at the layout's pixel size.
 QFont LayoutFont();
