@@ -103,7 +103,10 @@ private Q_SLOTS:
         sheet.Show();
         QVERIFY(sheet.WroteToFallback());
         QCOMPARE(QFileInfo(sheet.WrittenPath()).absolutePath(), dir.filePath(u"temporary"_qs));
+#ifndef Q_OS_WIN
+        // NTFS has no such bits: there the temporary folder lies in the user's own profile.
         QVERIFY(OwnerOnly(sheet.WrittenPath()));
+#endif
     }
 };
 
