@@ -84,20 +84,19 @@ void CheckWrittenList(const QString& source) {
 }
 
 // The reader that takes a file in pieces gives what the reader of the whole text gives, also
-// where a piece ends inside a two-byte character: the input is repeated past one piece.
+// where a piece ends inside a two-byte character: small pieces put an end at every byte.
 void CheckPiecesGiveTheWholeText(const QByteArray& bytes) {
-    if (bytes.isEmpty())
-        return;
-    QByteArray file;
-    while (file.size() < 80 * 1024)
-        file += bytes;
-    QBuffer buffer(&file);
-    buffer.open(QIODevice::ReadOnly);
-    UrlListReader pieces(buffer);
-    QStringList read;
-    while (!pieces.AtEnd())
-        read << pieces.ReadItem();
-    FUZZ_REQUIRE(read == ReadUrlListItems(file));
+    const QStringList whole = ReadUrlListItems(bytes);
+    for (const qint64 pieceBytes : {1, 3}) {
+        QByteArray file = bytes;
+        QBuffer buffer(&file);
+        buffer.open(QIODevice::ReadOnly);
+        UrlListReader pieces(buffer, pieceBytes);
+        QStringList read;
+        while (!pieces.AtEnd())
+            read << pieces.ReadItem();
+        FUZZ_REQUIRE(read == whole);
+    }
 }
 
 } // namespace

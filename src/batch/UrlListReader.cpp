@@ -5,9 +5,10 @@
 
 #include <QIODevice>
 
+#include <algorithm>
+
 namespace {
 
-constexpr qint64 kPieceBytes = 64 * 1024;
 // A run this long without a byte below 0x40 is cut where the code page's pairs end.
 constexpr qsizetype kLongestUndelimitedRun = 1024 * 1024;
 
@@ -49,14 +50,15 @@ qsizetype DecodableLength(const QByteArray& bytes) {
 UrlListReader::UrlListReader(QString text)
     : m_text(std::move(text)) {}
 
-UrlListReader::UrlListReader(QIODevice& device)
-    : m_device(&device) {}
+UrlListReader::UrlListReader(QIODevice& device, qint64 pieceBytes)
+    : m_device(&device)
+    , m_pieceBytes(std::max<qint64>(pieceBytes, 1)) {}
 
 bool UrlListReader::ReadPiece() {
     if (!m_device)
         return false;
     for (;;) {
-        const QByteArray piece = m_device->read(kPieceBytes);
+        const QByteArray piece = m_device->read(m_pieceBytes);
         const bool atEnd = piece.isEmpty();
         m_pending += piece;
         if (atEnd) {

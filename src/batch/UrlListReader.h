@@ -10,9 +10,10 @@ class QIODevice;
 class UrlListReader {
 public:
     explicit UrlListReader(QString text);
-    // Reads `device` (code page 936) in pieces as items are taken, so a huge file chosen by
-    // mistake never sits in memory whole; what follows the last item taken is never read.
-    explicit UrlListReader(QIODevice& device);
+    // Reads `device` (code page 936) in pieces of `pieceBytes` as items are taken, so a huge
+    // file chosen by mistake never sits in memory whole; what follows the last item taken is
+    // never read.
+    explicit UrlListReader(QIODevice& device, qint64 pieceBytes = 64 * 1024);
 
     bool AtEnd();
 
@@ -35,6 +36,7 @@ private:
     QString m_text;
     qsizetype m_position = 0;
     QIODevice* m_device = nullptr;
+    qint64 m_pieceBytes = 0;
     QByteArray m_pending; // bytes read but not decoded yet: they may end inside a character
 };
 

@@ -210,24 +210,31 @@ private Q_SLOTS:
 
     void readsInPiecesAsTheWholeTextDoes_data() {
         QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<qint64>("pieceBytes");
         // Two-byte characters everywhere, so piece ends fall inside them.
         const QByteArray chinese = EncodeCodePage936(u"商品网址，类目"_qs);
         QByteArray mixed;
         for (int i = 0; i < 30000; ++i)
             mixed += chinese + (i % 7 == 0 ? "\r\n" : "") + Offer(i).toLatin1() + ",";
-        QTest::newRow("lines and commas") << mixed;
+        QTest::newRow("lines and commas") << mixed << qint64(64 * 1024);
         // Over a megabyte with no byte below 0x40: no comma, line break or space to cut at.
         QByteArray run;
         while (run.size() < 1300 * 1024)
             run += chinese + "ab\x81";
-        QTest::newRow("one long undelimited run") << run + "\r\n" + run;
-        QTest::newRow("lead byte at the very end") << mixed + "\x81";
+        QTest::newRow("one long undelimited run") << run + "\r\n" + run << qint64(64 * 1024);
+        QTest::newRow("lead byte at the very end") << mixed + "\x81" << qint64(64 * 1024);
+        // A piece end at every byte of a short list: inside characters, quotes and CR LF.
+        const QByteArray quoted = EncodeCodePage936(
+            u" \"商品, 网址\"尾,类目\r\n\r\n\"未闭合\n,"_qs + Offer(1) + u"\r"_qs + u"，末"_qs);
+        for (const qint64 piece : {1, 2, 3, 5})
+            QTest::newRow(qPrintable(u"pieces of %1 bytes"_qs.arg(piece))) << quoted << piece;
     }
     void readsInPiecesAsTheWholeTextDoes() {
         QFETCH(QByteArray, bytes);
+        QFETCH(qint64, pieceBytes);
         QBuffer buffer(&bytes);
         QVERIFY(buffer.open(QIODevice::ReadOnly));
-        UrlListReader reader(buffer);
+        UrlListReader reader(buffer, pieceBytes);
         QStringList items;
         while (!reader.AtEnd())
             items << reader.ReadItem();
