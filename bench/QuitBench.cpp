@@ -73,7 +73,9 @@ int Child(int argc, char* argv[], const QString& kind, const QString& folder) {
     server.Route(OfferPath(4), TestResponse::Ok(BenchOfferPage(4, u"1031910"_qs, 20000)));
     const QString offer = server.BaseUrl() + u"/market-a.vorlena.test/offer/";
 
-    TestRig rig(TestSettings(server.BaseUrl(), server.BaseUrl()), Timing());
+    Settings settings = TestSettings(server.BaseUrl(), server.BaseUrl());
+    settings.marketDomainA = server.HostAndPort(); // the URL list takes only its host
+    TestRig rig(settings, Timing());
     Platform platform{rig.settings,    rig.timing, rig.http,  rig.shutdown,
                       rig.prompts,     rig.links,  rig.files, folder + u"/documents",
                       folder + u"/web"};

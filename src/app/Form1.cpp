@@ -1,8 +1,8 @@
 #include "app/Form1.h"
 
+#include "app/WindowWorkbook.h"
 #include "batch/BatchRun.h"
 #include "batch/UrlListImport.h"
-#include "batch/XlsxSpreadsheet.h"
 #include "lookup/SingleQuery.h"
 #include "report/WrongCategoryReport.h"
 
@@ -291,23 +291,38 @@ void Form1::OnCommand7Click() {
         m_label3->setText(result.categoryLine);
     }
     LeaveBusyState();
+    // Disabling the buttons moved the focus on; the next address is typed where this one was.
+    if (!m_platform.shutdown.IsRequested())
+        m_text2->setFocus();
 }
 
 void Form1::OnCommand2Click() {
     const std::optional<QString> file = ChooseUrlListFile(m_platform.files);
     if (!file)
         return;
-    RunBatchQuery(*file);
+    RunBatchQuery(*file, ListSource::Dialog);
 }
 
-void Form1::RunBatchQuery(const QString& file) {
+void Form1::RunBatchQuery(const QString& file, ListSource source) {
     EnterBusyState(QStringLiteral("正在查询......"));
-    const BatchUrlList list = ImportUrlList(file, m_platform.settings, m_platform.prompts);
-    if (list.Count() == 0) {
+    // A large file takes seconds to read: the window goes on meanwhile.
+    const std::optional<UrlListFile> read =
+        ReadOfferUrlsAside(file, m_platform.settings, m_platform.shutdown);
+    if (!read) {
         LeaveBusyState();
         return;
     }
-    XlsxSpreadsheet sheet(m_platform.documentsFolder, m_platform.links);
+    if (read->capped)
+        m_platform.prompts.Inform(UrlListCapMessage());
+    if (read->outcome != UrlListFile::Outcome::Read || read->list.Count() == 0) {
+        // The dialog's list fails silently; a drop that came to nothing is said.
+        if (source == ListSource::Drop)
+            m_platform.prompts.Inform(DroppedUrlListProblem(file, *read));
+        LeaveBusyState();
+        return;
+    }
+    const BatchUrlList& list = read->list;
+    WindowWorkbook sheet(m_platform.documentsFolder, m_platform.links, m_platform.shutdown);
     RunBatch(m_context, list, sheet, [this](const QString& text) { m_label4->setText(text); });
     // Without a workbook nothing would open and nothing would say why.
     if (sheet.WrittenPath().isEmpty() && !m_platform.shutdown.IsRequested())
@@ -343,7 +358,7 @@ void Form1::dropEvent(QDropEvent* event) {
     // file manager must not hang for the length of a batch.
     QTimer::singleShot(0, this, [this, path = *file] {
         if (m_command2->isEnabled())
-            RunBatchQuery(path);
+            RunBatchQuery(path, ListSource::Drop);
     });
 }
 

@@ -59,8 +59,9 @@ private:
     void BuildControls();
     void OnCommand7Click();
     void OnCommand2Click();
+    enum class ListSource { Dialog, Drop };
     // The batch query on a chosen or dropped URL list: busy state, import, run.
-    void RunBatchQuery(const QString& file);
+    void RunBatchQuery(const QString& file, ListSource source);
     // A drop that 批量查询 would take now: its URL list, or none.
     std::optional<QString> AcceptableDrop(const QMimeData* data) const;
     void OnCommand8Click();

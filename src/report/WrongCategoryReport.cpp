@@ -25,7 +25,8 @@ QString ExtractReportedCategoryId(const RuleTable& table, const QString& page) {
 } // namespace
 
 QString ChooseReportAddress(const QString& text1, const QString& text2) {
-    return text::Contains(text1, u"输入查询有误的网址") ? text2 : text1;
+    // A box left empty or blank holds no address either: its caption promises the query's.
+    return text::Contains(text1, u"输入查询有误的网址") || text::IsBlank(text1) ? text2 : text1;
 }
 
 std::optional<QString> CheckReportAddress(const QString& address) {

@@ -7,7 +7,8 @@
 
 #include <optional>
 
-// Text1, unless it still holds its prompt (anywhere in it): then the address just queried.
+// Text1, unless it still holds its prompt (anywhere in it) or is empty or blank: then the
+// address just queried.
 QString ChooseReportAddress(const QString& text1, const QString& text2);
 
 // The message when characters 2 to 4 of the address are not "ttp".

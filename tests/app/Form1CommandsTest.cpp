@@ -46,6 +46,19 @@ class Form1CommandsTest : public QObject {
             return {};
         return path;
     }
+    // Clicks the button and gives every busy text shown meanwhile, in order.
+    QStringList ClickAndWatchTheBusyText(const char16_t* button) {
+        QStringList progress;
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, this, [&] {
+            const QString text = Control<QLabel>(u"Label4")->text();
+            if (progress.isEmpty() || progress.last() != text)
+                progress << text;
+        });
+        probe.start(0);
+        QTest::mouseClick(Control(button), Qt::LeftButton);
+        return progress;
+    }
     void VerifyIdle() {
         QVERIFY(Control(u"Command7")->isEnabled());
         QVERIFY(Control(u"Command2")->isEnabled());
@@ -64,7 +77,9 @@ private Q_SLOTS:
             "/market-a.vorlena.test/offer/123.html",
             TestResponse::Ok(EncodeCodePage936(
                 u"<meta offer>{\"cid\":424242,\"subject\":\"\\u8fde\\u8863\\u88d9\"}"_qs)));
-        m_rig = std::make_unique<TestRig>(TestSettings(m_service->BaseUrl()));
+        Settings settings = TestSettings(m_service->BaseUrl());
+        settings.marketDomainA = m_market->HostAndPort(); // the URL list takes only its host
+        m_rig = std::make_unique<TestRig>(settings);
         m_platform = std::make_unique<Platform>(m_rig->AsPlatform());
         m_form = std::make_unique<Form1>(*m_platform);
         m_form->LeaveBusyState();
@@ -171,16 +186,7 @@ private Q_SLOTS:
             WriteList(dir, u"list.txt"_qs, Offer(u"123"_qs) + u"\r\n" + Offer(u"123"_qs));
         QVERIFY(!path.isEmpty());
         m_rig->files.next = {path};
-        QStringList progress;
-        QTimer probe;
-        connect(&probe, &QTimer::timeout, this, [&] {
-            const QString text = Control<QLabel>(u"Label4")->text();
-            if (progress.isEmpty() || progress.last() != text)
-                progress << text;
-        });
-        probe.start(0);
-        QTest::mouseClick(Control(u"Command2"), Qt::LeftButton);
-        probe.stop();
+        const QStringList progress = ClickAndWatchTheBusyText(u"Command2");
         QVERIFY(progress.contains(u"共查询2个商品，正在查询第1个商品"_qs));
         QVERIFY(progress.contains(u"共查询2个商品，正在查询第2个商品"_qs));
         QCOMPARE(m_rig->links.opened.size(), 1);
@@ -252,12 +258,108 @@ private Q_SLOTS:
         VerifyIdle();
     }
 
+    void focusStaysInTheAddressBoxAfterTheQuery_data() {
+        QTest::addColumn<bool>("click"); // else Enter in the box
+        QTest::newRow("查询类目 clicked") << true;
+        QTest::newRow("Enter in the box") << false;
+    }
+    void focusStaysInTheAddressBoxAfterTheQuery() {
+        QFETCH(bool, click);
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        Type(u"Text2", Offer(u"123"_qs));
+        Control(u"Text2")->setFocus();
+        if (click)
+            QTest::mouseClick(Control(u"Command7"), Qt::LeftButton);
+        else
+            QTest::keyClick(Control(u"Text2"), Qt::Key_Return);
+        QCOMPARE(Control<QLabel>(u"Label2")->text(), u"商品名：连衣裙"_qs);
+        QCOMPARE(QApplication::focusWidget(), Control(u"Text2"));
+        // The next address typed goes into the address box, not into the report box.
+        QTest::keyClicks(QApplication::focusWidget(), u"x"_qs);
+        QCOMPARE(Control<QLineEdit>(u"Text1")->text(), u"输入查询有误的网址"_qs);
+        VerifyIdle();
+    }
+
+    void reportWithAnEmptyOrBlankBoxSubmitsTheQueriedAddress_data() {
+        QTest::addColumn<QString>("text1");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("blank") << u"   "_qs;
+    }
+    void reportWithAnEmptyOrBlankBoxSubmitsTheQueriedAddress() {
+        QFETCH(QString, text1);
+        Type(u"Text2", Offer(u"123"_qs));
+        Type(u"Text1", text1);
+        QTest::mouseClick(Control(u"Command8"), Qt::LeftButton);
+        QCOMPARE(m_rig->prompts.shown, QStringList{u"提交网址成功！"_qs});
+        QCOMPARE(m_service->RequestsFor(kReportPath).value(0).query,
+                 QByteArray("id=123&lmid=424242&ws=s&f=2"));
+        VerifyIdle();
+    }
+
+    // A foreign page whose address merely names the marketplace's domain is no offer.
+    void batchTakesOffersOnlyOnTheMarketsHost() {
+        TestHttpServer foreign;
+        QVERIFY(foreign.Listen());
+        foreign.Route("/offer/2.html", TestResponse::Ok(EncodeCodePage936(
+                                           u"<meta offer>{\"cid\":1,\"subject\":\"foreign\"}"_qs)));
+        QTemporaryDir dir;
+        const QString path = WriteList(dir, u"list.txt"_qs,
+                                       foreign.BaseUrl() + u"/offer/2.html?" +
+                                           m_market->HostAndPort() + u"\r\n" + Offer(u"123"_qs));
+        QVERIFY(!path.isEmpty());
+        m_rig->files.next = {path};
+        const QStringList progress = ClickAndWatchTheBusyText(u"Command2");
+        QCOMPARE(foreign.Requests().size(), 0);
+        QVERIFY2(progress.contains(u"共查询1个商品，正在查询第1个商品"_qs),
+                 qPrintable(progress.join(u'|')));
+        QCOMPARE(m_rig->links.opened.size(), 1);
+        VerifyIdle();
+    }
+
+    // The window is closed while the batch waits for a page: the rows collected are written,
+    // nothing is opened after the window has gone, and a run without a row writes nothing.
+    void quittingDuringABatch_data() {
+        QTest::addColumn<int>("rowsBefore"); // offers answered before the one that hangs
+        QTest::newRow("after a row") << 1;
+        QTest::newRow("before any row") << 0;
+    }
+    void quittingDuringABatch() {
+        QFETCH(int, rowsBefore);
+        const QByteArray hanging = "/market-a.vorlena.test/offer/999.html";
+        m_market->Route(hanging, TestResponse::Stall());
+        QTemporaryDir dir;
+        QString list;
+        for (int k = 0; k < rowsBefore; ++k)
+            list += Offer(u"123"_qs) + u"\r\n";
+        list += m_market->BaseUrl() + QString::fromLatin1(hanging);
+        const QString path = WriteList(dir, u"list.txt"_qs, list);
+        QVERIFY(!path.isEmpty());
+        m_rig->files.next = {path};
+        QTimer user;
+        connect(&user, &QTimer::timeout, this, [&] {
+            if (!m_market->RequestsFor(hanging).isEmpty()) {
+                user.stop();
+                m_form->close(); // the close box
+            }
+        });
+        user.start(5);
+        QTest::mouseClick(Control(u"Command2"), Qt::LeftButton);
+        QVERIFY(m_rig->shutdown.IsRequested());
+        QVERIFY(m_rig->links.opened.isEmpty());
+        const QStringList written =
+            QDir(m_rig->documents.path()).entryList({u"商品类目查询_*.xlsx"_qs}, QDir::Files);
+        QCOMPARE(written.size(), rowsBefore > 0 ? 1 : 0);
+        QVERIFY(m_rig->prompts.shown.isEmpty());
+    }
+
     void reportInputErrors_data() {
         QTest::addColumn<QString>("text1");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("enteredBusy");
-        QTest::newRow("empty Text1 does not fall back")
-            << QString() << u"输入的商品网址！"_qs << false;
+        // An empty box falls back to the query's address; a typed one is checked as it stands.
+        QTest::newRow("no http") << u"www.m.test/offer/1.html"_qs << u"输入的商品网址！"_qs
+                                 << false;
         QTest::newRow("letters in the id")
             << u"http://m.test/offer/abc.html"_qs << u"输入的商品网址错误！"_qs << true;
     }

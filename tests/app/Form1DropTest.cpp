@@ -3,6 +3,7 @@
 #include "support/TestHttpServer.h"
 #include "support/TestRig.h"
 
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDropEvent>
@@ -14,6 +15,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 const QByteArray kRuleTable =
@@ -101,7 +112,9 @@ private Q_SLOTS:
         m_market->Route("/market-a.vorlena.test/offer/123.html",
                         TestResponse::Ok(EncodeCodePage936(
                             u"<meta offer>{\"cid\":424242,\"subject\":\"连衣裙\"}"_qs)));
-        m_rig = std::make_unique<TestRig>(TestSettings(m_service->BaseUrl()));
+        Settings settings = TestSettings(m_service->BaseUrl());
+        settings.marketDomainA = m_market->HostAndPort(); // the URL list takes only its host
+        m_rig = std::make_unique<TestRig>(settings);
         m_platform = std::make_unique<Platform>(m_rig->AsPlatform());
         m_form = std::make_unique<Form1>(*m_platform);
         m_form->LeaveBusyState();
@@ -211,6 +224,108 @@ private Q_SLOTS:
         QTest::qWait(100);
         QCOMPARE(BatchRuleTables(*m_service), 0);
         QVERIFY(m_rig->links.opened.isEmpty());
+        VerifyIdle();
+    }
+
+    // A drop that gives no address is said in one box that names the file and what it was.
+    void dropWithoutAnAddressIsSaid_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("pipe") << "pipe"
+                              << "拖入的“x.txt”是管道，不是商品网址文件，未能导入。";
+        QTest::newRow("folder") << "folder"
+                                << "拖入的“x.txt”是文件夹，不是商品网址文件，未能导入。";
+        QTest::newRow("no offer address") << "foreign"
+                                          << "拖入的文件“x.txt”中没有Vorlena商品网址。";
+        QTest::newRow("binary") << "binary"
+                                << "拖入的文件“x.txt”中没有Vorlena商品网址。";
+        QTest::newRow("unreadable") << "unreadable"
+                                    << "拖入的文件“x.txt”无法读取，未能导入商品网址。";
+    }
+    void dropWithoutAnAddressIsSaid() {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        const QString path = m_dir.filePath(u"x.txt"_qs);
+        QFile::remove(path);
+        QDir(path).removeRecursively();
+        std::atomic_bool stop(false);
+        std::thread writer;
+        if (kind == u"pipe") {
+#ifndef Q_OS_UNIX
+            QSKIP("named pipes with a file name are a Unix matter");
+#else
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            // A reader that opened the pipe would wait for a writer for good: this one comes,
+            // writes nothing and goes, so that a faulty window fails the test instead of
+            // hanging it.
+            writer = std::thread([&stop, name = QFile::encodeName(path)] {
+                while (!stop) {
+                    const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
+                    if (fd >= 0) {
+                        ::close(fd);
+                        return;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+            });
+#endif
+        } else if (kind == u"folder") {
+            QVERIFY(QDir().mkpath(path));
+        } else if (kind == u"unreadable") {
+#ifndef Q_OS_LINUX
+            QSKIP("needs a file that even root cannot read (/proc/self/mem)");
+#else
+            QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path));
+#endif
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            if (kind == u"foreign")
+                file.write("http://elsewhere.test/offer/1.html\r\n");
+            else
+                file.write(QByteArray(1 << 20, '\x80'));
+        }
+        const std::unique_ptr<QMimeData> data = Urls({QUrl::fromLocalFile(path)});
+        QVERIFY(DragEnter(m_form.get(), *data));
+        QVERIFY(Drop(m_form.get(), *data));
+        QTRY_COMPARE_WITH_TIMEOUT(m_rig->prompts.shown.size(), 1, 10000);
+        stop = true;
+        if (writer.joinable())
+            writer.join();
+        QCOMPARE(m_rig->prompts.shown, QStringList{message});
+        QTRY_VERIFY(Control(u"Command2")->isEnabled());
+        VerifyIdle();
+        QCOMPARE(m_service->Requests().size(), 0);
+        QVERIFY(m_rig->links.opened.isEmpty());
+    }
+
+    // A large file is read while the window goes on handling its events.
+    void largeDroppedFileIsReadAside() {
+        const QString path = m_dir.filePath(u"large.txt"_qs);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            const QByteArray line = "http://elsewhere.test/offer/1.html,";
+            for (int k = 0; k < 32; ++k)
+                file.write(line.repeated((1 << 20) / line.size()));
+            file.write((u"\r\n"_qs + Offer(u"123"_qs)).toUtf8());
+        }
+        const std::unique_ptr<QMimeData> data = Urls({QUrl::fromLocalFile(path)});
+        int ticksWhileBusy = 0;
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, this, [&] {
+            if (Control(u"Frame5")->isVisible() && BatchRuleTables(*m_service) == 0)
+                ++ticksWhileBusy;
+        });
+        probe.start(0);
+        QVERIFY(DragEnter(m_form.get(), *data));
+        QVERIFY(Drop(m_form.get(), *data));
+        QTRY_COMPARE_WITH_TIMEOUT(m_rig->links.opened.size(), 1, 60000);
+        probe.stop();
+        // Between the busy panel's showing and the batch's first request the window ran on;
+        // a read on the window's thread would leave only the few turns of that request.
+        QVERIFY2(ticksWhileBusy > 1000, qPrintable(QString::number(ticksWhileBusy)));
+        QCOMPARE(m_rig->prompts.shown, QStringList());
         VerifyIdle();
     }
 

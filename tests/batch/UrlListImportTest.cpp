@@ -126,11 +126,23 @@ private Q_SLOTS:
         QTest::newRow("HTTP") << u"HTTP://market-a.vorlena.test/offer/1.html"_qs << false;
         QTest::newRow("hTTP") << u"hTTP://market-a.vorlena.test/offer/1.html"_qs << false;
         QTest::newRow("second domain") << u"http://m.market-b.vorlena.test/offer/1.html"_qs << true;
-        QTest::newRow("domain anywhere")
-            << u"http://x.test/?r=market-b.vorlena.test&offer/"_qs << true;
+        // Only the host counts: a foreign page that names the domain is no offer of it.
+        QTest::newRow("domain in the query")
+            << u"http://x.test/?r=market-b.vorlena.test&offer/"_qs << false;
+        QTest::newRow("domain in the path")
+            << u"http://x.test/market-a.vorlena.test/offer/1.html"_qs << false;
+        QTest::newRow("domain as user name")
+            << u"http://market-a.vorlena.test@x.test/offer/1.html"_qs << false;
+        QTest::newRow("domain as a prefix of the host")
+            << u"http://market-a.vorlena.test.x.test/offer/1.html"_qs << false;
+        QTest::newRow("domain glued to a longer name")
+            << u"http://evilmarket-a.vorlena.test/offer/1.html"_qs << false;
+        QTest::newRow("user name before the host")
+            << u"http://someone@market-a.vorlena.test/offer/1.html"_qs << true;
         QTest::newRow("other domain") << u"http://elsewhere.test/offer/1.html"_qs << false;
+        // A browser reads the host in small letters: it is the marketplace's.
         QTest::newRow("domain in capitals")
-            << u"http://MARKET-A.VORLENA.TEST/offer/1.html"_qs << false;
+            << u"http://MARKET-A.VORLENA.TEST/offer/1.html"_qs << true;
         QTest::newRow("no offer/") << u"http://market-a.vorlena.test/shop/1.html"_qs << false;
         QTest::newRow("Offer/") << u"http://market-a.vorlena.test/Offer/1.html"_qs << false;
         QTest::newRow("leading space") << u" http://market-a.vorlena.test/offer/1.html"_qs << false;
@@ -140,6 +152,25 @@ private Q_SLOTS:
         QFETCH(QString, item);
         QFETCH(bool, accepted);
         QCOMPARE(IsOfferUrl(item, m_settings), accepted);
+    }
+
+    void filterOnDomainsWithPorts_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("the domain") << u"http://127.0.0.31:18471/offer/2.html"_qs << true;
+        QTest::newRow("the second domain") << u"http://127.0.0.32:18472/offer/2.html"_qs << true;
+        QTest::newRow("foreign host naming the domain")
+            << u"http://127.0.0.50:18480/offer/2.html?127.0.0.31:18471"_qs << false;
+        QTest::newRow("another port") << u"http://127.0.0.31:18472/offer/2.html"_qs << false;
+        QTest::newRow("no port") << u"http://127.0.0.31/offer/2.html"_qs << false;
+    }
+    void filterOnDomainsWithPorts() {
+        QFETCH(QString, item);
+        QFETCH(bool, accepted);
+        Settings settings = m_settings;
+        settings.marketDomainA = u"127.0.0.31:18471"_qs;
+        settings.marketDomainB = u"127.0.0.32:18472"_qs;
+        QCOMPARE(IsOfferUrl(item, settings), accepted);
     }
 
     void import_data() {

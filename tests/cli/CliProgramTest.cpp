@@ -414,9 +414,16 @@ private Q_SLOTS:
 #else
         QFETCH(QString, command);
         QFETCH(int, signal);
-        // An offer page that never answers, on an address the URL list filter takes.
+        // An offer page that never answers, on an address the URL list filter takes: for the
+        // batch, the marketplace's own host and port, which the program was built with.
         TestHttpServer page;
-        QVERIFY(page.Listen());
+        if (command == u"batch") {
+            const QUrl market(u"http://"_qs + QString::fromUtf16(build_settings::MarketDomainA));
+            if (!page.Listen(QHostAddress(market.host()), quint16(market.port())))
+                QSKIP("the marketplace's address is taken (a demo running?)");
+        } else {
+            QVERIFY(page.Listen());
+        }
         const QByteArray path = OfferPath();
         page.Route(path, TestResponse::Stall());
         const QString address = page.BaseUrl() + QString::fromUtf8(path);

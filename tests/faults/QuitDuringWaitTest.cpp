@@ -77,7 +77,11 @@ private Q_SLOTS:
             waitStartsWith = 3;
             break;
         case Waiting::Batch: {
-            market.Route(kOfferPath, TestResponse::Stall());
+            // The first address gives its row (each is fetched twice); the second one hangs,
+            // so that the quit finds a row to keep.
+            market.Route(kOfferPath, {TestResponse::Ok(OfferPage()), TestResponse::Ok(OfferPage()),
+                                      TestResponse::Stall()});
+            waitStartsWith = 3;
             QFile file(list);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write((offer + u"\r\n" + offer + u"\r\n").toUtf8());

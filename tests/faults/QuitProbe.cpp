@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QUrl>
 #include <QWindow>
 
 #include <cstdio>
@@ -51,6 +52,9 @@ int main(int argc, char* argv[]) {
     parser.process(app);
 
     Settings settings = TestSettings(Required(parser, u"service"_qs));
+    // The URL list takes only addresses on the marketplace's own host.
+    if (const QUrl address(parser.value(u"address"_qs)); address.port() != -1)
+        settings.marketDomainA = address.host() + u':' + QString::number(address.port());
     const Timing timing; // the program's own limits: nothing but the quit ends these waits soon
     Shutdown shutdown;
     HttpClient http(settings.userAgent, HttpClient::Proxy::None);

@@ -72,7 +72,9 @@ private Q_SLOTS:
         QCOMPARE(file.write(list), list.size());
         file.close();
 
-        WindowRig window(TestSettings(m_service->BaseUrl()), ShortTiming());
+        Settings settings = TestSettings(m_service->BaseUrl());
+        settings.marketDomainA = m_market->HostAndPort(); // the URL list takes only its host
+        WindowRig window(settings, ShortTiming());
         window.rig.files.next = {path};
         QStringList progress;
         QTimer probe;

@@ -59,7 +59,11 @@ private Q_SLOTS:
         QTest::newRow("prompt with text around")
             << u"x输入查询有误的网址y"_qs << u"http://m/offer/1.html"_qs
             << u"http://m/offer/1.html"_qs;
-        QTest::newRow("empty Text1 stays") << QString() << u"http://m/offer/1.html"_qs << QString();
+        // An empty or blank box holds no address: the caption promises the query's then.
+        QTest::newRow("empty Text1 falls back to Text2")
+            << QString() << u"http://m/offer/1.html"_qs << u"http://m/offer/1.html"_qs;
+        QTest::newRow("blank Text1 falls back to Text2")
+            << u"   "_qs << u"http://m/offer/1.html"_qs << u"http://m/offer/1.html"_qs;
         QTest::newRow("typed address") << u"http://m/offer/9.html"_qs << u"http://m/offer/1.html"_qs
                                        << u"http://m/offer/9.html"_qs;
     }
