@@ -139,6 +139,7 @@ private Q_SLOTS:
         ServeOffer(u"3"_qs, u"50012"_qs, u"贴膜"_qs);
         // Host B is a closed port.
         m_rig = std::make_unique<TestRig>(TestSettings(m_service->BaseUrl()));
+        m_rig->settings.marketDomainA = m_market->HostAndPort(); // the URL list takes only its host
     }
     void cleanup() {
         m_rig.reset();
