@@ -47,8 +47,20 @@ int RunCliInvocation(const CliInvocation& run, CliPlatform& platform) {
     return exit_code::Usage;
 }
 
-int RunCommandLine(const QStringList& arguments, CliPlatform& platform) {
-    const CliParse parse = ParseCliArguments(arguments);
+namespace {
+
+// Results that did not all reach standard output are no success.
+int AfterOutput(Console& console, int code) {
+    if (console.OutputClosed())
+        return exit_code::AfterSignal(exit_code::kBrokenPipeSignal);
+    if (!console.OutputFailed())
+        return code;
+    console.Error(u"vorlena-lookup: standard output could not be written (" +
+                  TerminalSafeText(console.OutputFailure()) + u"); the results are incomplete.\n");
+    return code == exit_code::Success ? exit_code::Negative : code;
+}
+
+int RunParsed(const CliParse& parse, CliPlatform& platform) {
     switch (parse.outcome) {
     case CliParse::Outcome::Help:
     case CliParse::Outcome::Version:
@@ -61,4 +73,10 @@ int RunCommandLine(const QStringList& arguments, CliPlatform& platform) {
         break;
     }
     return RunCliInvocation(parse.invocation, platform);
+}
+
+} // namespace
+
+int RunCommandLine(const QStringList& arguments, CliPlatform& platform) {
+    return AfterOutput(platform.console, RunParsed(ParseCliArguments(arguments), platform));
 }

@@ -13,6 +13,8 @@ int Fail(Console& console, const QString& message) {
 }
 
 int Interrupted(Console& console, const Shutdown& shutdown) {
-    console.Error(kProgramName + u": interrupted; no result.\n");
+    // A closed pipe (`| head`) is how a reader says it has enough: no message, as with SIGPIPE.
+    if (shutdown.Signal() != exit_code::kBrokenPipeSignal)
+        console.Error(kProgramName + u": interrupted; no result.\n");
     return exit_code::AfterSignal(shutdown.Signal());
 }

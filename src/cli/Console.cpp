@@ -1,5 +1,7 @@
 #include "cli/Console.h"
 
+#include "platform/ConsoleStream.h"
+
 QString TerminalSafeText(const QString& text) {
     QString safe = text;
     for (QChar& c : safe) {
@@ -20,7 +22,18 @@ void Console::Out(const QString& text) {
 }
 
 void Console::OutBytes(const QByteArray& bytes) {
-    m_out.write(bytes);
+    if (m_outputClosed || m_out.write(bytes) == bytes.size())
+        return;
+    const auto* stream = qobject_cast<const ConsoleStream*>(&m_out);
+    if (!m_outputFailed) {
+        m_outputFailed = true;
+        m_outputFailure = stream ? stream->FailureText() : m_out.errorString();
+    }
+    if (stream && stream->ReaderGone()) {
+        m_outputClosed = true; // nothing more reaches it
+        if (m_onOutputClosed)
+            m_onOutputClosed();
+    }
 }
 
 void Console::Error(const QString& text) {

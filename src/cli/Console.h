@@ -4,6 +4,8 @@
 #include <QIODevice>
 #include <QString>
 
+#include <functional>
+
 // `text` fit for a terminal: C0 and C1 control characters (and DEL) become U+FFFD, so page
 // text can never move the cursor, retitle the window or clear the screen. Line breaks that the
 // program itself prints are added after this.
@@ -19,8 +21,20 @@ public:
     void OutBytes(const QByteArray& bytes);
     bool ErrorIsTerminal() const { return m_errorIsTerminal; }
 
+    // Called once when standard output's reader has gone (a closed pipe): the run ends as
+    // if it had received SIGPIPE.
+    void SetOnOutputClosed(std::function<void()> handler) { m_onOutputClosed = std::move(handler); }
+    // A write on standard output failed: the results are incomplete. The system's words.
+    bool OutputFailed() const { return m_outputFailed; }
+    bool OutputClosed() const { return m_outputClosed; }
+    const QString& OutputFailure() const { return m_outputFailure; }
+
 private:
     QIODevice& m_out;
     QIODevice& m_error;
     bool m_errorIsTerminal;
+    std::function<void()> m_onOutputClosed;
+    bool m_outputFailed = false;
+    bool m_outputClosed = false;
+    QString m_outputFailure;
 };

@@ -92,6 +92,8 @@ int RunQueryList(const CliInvocation& run, CliPlatform& platform) {
             console.Out(TerminalSafeText(result.nameLine) + u'\n' +
                         TerminalSafeText(result.categoryLine) + u"\n\n");
         worst = std::max(worst, result.found ? exit_code::Success : exit_code::Negative);
+        if (platform.shutdown.IsRequested())
+            return Interrupted(console, platform.shutdown); // the reader went: no more to do
     }
     if (!any)
         return Refuse(console, kProgramName + u": no address on standard input.");

@@ -73,6 +73,8 @@ int main(int argc, char* argv[]) {
     const Timing timing;
     Shutdown shutdown;
     const InterruptWatcher interrupts(shutdown);
+    console.SetOnOutputClosed(
+        [&shutdown] { shutdown.RequestForSignal(exit_code::kBrokenPipeSignal); });
     HttpClient http(settings.userAgent, HttpClient::Proxy::System);
     const QString profileFolder = UserWebProfileFolder();
     http.UseCookieFile(ClientCookieFilePath(profileFolder));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #ifdef Q_OS_WIN
 #include <qt_windows.h>
@@ -34,7 +35,7 @@ public:
             DWORD written = 0;
             const DWORD chunk = DWORD(std::min<qsizetype>(left, 8192));
             if (!WriteConsoleW(m_handle, units, chunk, &written, nullptr) || written == 0)
-                return false;
+                return Failed();
             units += written;
             left -= written;
         }
@@ -47,7 +48,7 @@ public:
             DWORD written = 0;
             const DWORD chunk = DWORD(std::min<qsizetype>(left, 1 << 20));
             if (!WriteFile(m_handle, data, chunk, &written, nullptr) || written == 0)
-                return false;
+                return Failed();
             data += written;
             left -= written;
         }
@@ -66,8 +67,29 @@ public:
         return GetConsoleMode(m_handle, &mode) && (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING);
     }
 
+    bool ReaderGone() const override {
+        return m_error == ERROR_BROKEN_PIPE || m_error == ERROR_NO_DATA;
+    }
+    QString FailureText() const override {
+        wchar_t* text = nullptr;
+        const DWORD size =
+            FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                               FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, m_error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+        const QString said =
+            size ? QString::fromWCharArray(text, int(size)).trimmed() : QString::number(m_error);
+        LocalFree(text);
+        return said;
+    }
+
 private:
+    bool Failed() {
+        m_error = GetLastError();
+        return false;
+    }
+
     HANDLE m_handle;
+    DWORD m_error = 0;
     DWORD m_originalMode = 0;
     bool m_console = false;
     bool m_modeChanged = false;
@@ -86,17 +108,22 @@ public:
             const ssize_t written = ::write(m_descriptor, data, size_t(left));
             if (written < 0 && errno == EINTR)
                 continue;
-            if (written <= 0)
+            if (written <= 0) {
+                m_error = written < 0 ? errno : EIO;
                 return false;
+            }
             data += written;
             left -= written;
         }
         return true;
     }
     bool EnableEscapes() override { return ::isatty(m_descriptor) != 0; }
+    bool ReaderGone() const override { return m_error == EPIPE; }
+    QString FailureText() const override { return QString::fromLocal8Bit(std::strerror(m_error)); }
 
 private:
     int m_descriptor;
+    int m_error = 0;
 };
 #endif
 

@@ -6,6 +6,7 @@
 
 #include <QByteArrayView>
 #include <QIODevice>
+#include <QString>
 #include <QStringDecoder>
 #include <QStringView>
 
@@ -22,6 +23,11 @@ public:
     // Asks the terminal or console for escape sequences (ESC [ K and the like): true when it
     // takes them. A Windows console that refuses virtual-terminal mode would print them.
     virtual bool EnableEscapes() = 0;
+    // After a failed write: the reading end has gone (a closed pipe), as opposed to a device
+    // that could not take the bytes (a full disk).
+    virtual bool ReaderGone() const { return false; }
+    // After a failed write: the system's words for why.
+    virtual QString FailureText() const { return {}; }
 };
 
 class ConsoleStream : public QIODevice {
@@ -36,6 +42,9 @@ public:
     bool isSequential() const override { return true; }
     // A terminal or console that took escape sequences (asked once, at the first call).
     bool AcceptsEscapes();
+    // After a write failed: what the sink says about it.
+    bool ReaderGone() const { return m_sink->ReaderGone(); }
+    QString FailureText() const { return m_sink->FailureText(); }
 
 protected:
     qint64 readData(char*, qint64) override { return -1; }

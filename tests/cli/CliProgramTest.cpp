@@ -462,6 +462,71 @@ private Q_SLOTS:
         }
 #endif
     }
+
+    // A closed pipe ends the run at once, as SIGPIPE ends a Unix program: status 141, no
+    // message, and no address fetched after it.
+    void closedPipeEndsTheRunAtOnce() {
+#ifndef Q_OS_UNIX
+        QSKIP("a pipe closed under a running program is a Unix matter here");
+#else
+        TestHttpServer page;
+        QVERIFY(page.Listen());
+        const QByteArray path = OfferPath();
+        TestResponse slow = TestResponse::Ok("<html></html>");
+        slow.delayMs = 150; // forty of them would take six seconds
+        page.Route(path, slow);
+        QByteArray addresses;
+        for (int i = 0; i < 40; ++i)
+            addresses += page.BaseUrl().toUtf8() + path + "\n";
+
+        QTemporaryDir folder;
+        const QString list = folder.filePath(u"addresses"_qs);
+        QFile file(list);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(addresses);
+        file.close();
+        // `head -2` reads two lines and closes the pipe; bash reports the program's status.
+        QProcess shell;
+        shell.setProcessEnvironment(Environment(QProcessEnvironment()));
+        shell.start(u"bash"_qs,
+                    {u"-c"_qs, u"\"$0\" query - < \"$1\" | head -2 > /dev/null; "
+                               u"echo \"status ${PIPESTATUS[0]}\""_qs,
+                     QStringLiteral(VORLENA_CLI_PROGRAM), list});
+        QVERIFY(shell.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(shell.state() == QProcess::NotRunning, 60000);
+        QCOMPARE(shell.readAllStandardOutput(), QByteArray("status 141\n"));
+        QCOMPARE(shell.readAllStandardError(), QByteArray());
+        // Each address asks twice (its page holds no offer); all forty would ask 80 times.
+        QVERIFY2(page.RequestsFor(path).size() < 20,
+                 qPrintable(QString::number(page.RequestsFor(path).size())));
+#endif
+    }
+
+    // Results that do not reach standard output are an error, said on standard error.
+    void writeErrorOnStandardOutputFails_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("help") << QStringList{u"--help"_qs};
+        QTest::newRow("version") << QStringList{u"--version"_qs};
+        QTest::newRow("command help") << QStringList{u"search"_qs, u"--help"_qs};
+    }
+    void writeErrorOnStandardOutputFails() {
+#ifndef Q_OS_LINUX
+        QSKIP("/dev/full is Linux's");
+#else
+        QFETCH(QStringList, arguments);
+        QProcess process;
+        process.setProcessEnvironment(Environment(QProcessEnvironment()));
+        process.setStandardOutputFile(u"/dev/full"_qs);
+        process.start(QStringLiteral(VORLENA_CLI_PROGRAM), arguments);
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        const QByteArray error = process.readAllStandardError();
+        QVERIFY2(error.startsWith("vorlena-lookup: standard output could not be written (No "
+                                  "space left on device)"),
+                 error.constData());
+#endif
+    }
 };
 
 QTEST_GUILESS_MAIN(CliProgramTest)
