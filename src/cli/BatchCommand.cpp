@@ -95,10 +95,10 @@ bool ReportOutages(Console& console, const BatchRunSummary& summary) {
 int RunBatchCommand(const CliInvocation& run, CliPlatform& platform) {
     Console& console = platform.console;
     if (!IsUrlListFileName(run.urlListFile))
-        return Refuse(console, kProgramName + u": " + run.urlListFile +
-                                   u" is not a URL list: its name must hold \".txt\".");
+        return Refuse(console,
+                      run.urlListFile + u" is not a URL list: its name must hold \".txt\".");
     const QFileInfo listFile(run.urlListFile);
-    const QString cannotRead = kProgramName + u": cannot read " + run.urlListFile + u'.';
+    const QString cannotRead = u"cannot read " + run.urlListFile + u'.';
     if (!listFile.isFile() || !listFile.isReadable())
         return Refuse(console, cannotRead);
 
@@ -112,23 +112,24 @@ int RunBatchCommand(const CliInvocation& run, CliPlatform& platform) {
     if (!run.outputPath.isEmpty()) {
         const QFileInfo output(run.outputPath);
         if (!HasSuffix(output.fileName(), u".xlsx") && !csv)
-            return Refuse(console, kProgramName + u": --output must name an .xlsx or a .csv file.");
+            return Refuse(console, QStringLiteral("--output must name an .xlsx or a .csv file."));
         if (output.isDir())
-            return Refuse(console, kProgramName + u": --output names a folder: " + run.outputPath);
+            return Refuse(console, u"--output names a folder: " + run.outputPath);
         if (IsSameExistingFile(run.urlListFile, run.outputPath))
-            return Refuse(console, kProgramName + u": --output names the URL list " +
-                                       run.urlListFile + u", which is never replaced.");
+            return Refuse(console, u"--output names the URL list " + run.urlListFile +
+                                       u", which is never replaced.");
         named = output.absoluteFilePath();
         // Through a link the file it names is replaced, and the link stays as it was.
         target = FollowSymbolicLinks(named);
         if (target.isEmpty())
-            return Refuse(console, kProgramName + u": --output leads into a circle of links: " +
-                                       run.outputPath);
+            return Refuse(console, u"--output leads into a circle of links: " + run.outputPath);
         if (const auto refusal = RefuseToReplace(target))
-            return Refuse(console, kProgramName + u": " + *refusal);
+            return Refuse(console, *refusal);
         const QString targetFolder = QFileInfo(target).absolutePath();
-        if (!QDir().mkpath(targetFolder))
-            return Fail(console, u"cannot create the folder " + targetFolder);
+        // As curl without --create-dirs: a mistyped folder is said, not made.
+        if (!QFileInfo(targetFolder).isDir())
+            return Refuse(console,
+                          u"--output names a folder that does not exist: " + Native(targetFolder));
         scratch = std::make_unique<QTemporaryDir>(targetFolder + u"/.vorlena-lookup-XXXXXX");
         if (!scratch->isValid())
             return Fail(console, u"cannot write in " + targetFolder);
@@ -157,7 +158,11 @@ int RunBatchCommand(const CliInvocation& run, CliPlatform& platform) {
         };
         summary = RunBatch(
             session.Context(), *list, *sheet,
-            [&progress](const QString& text) { progress.Show(text); }, prefetchPages);
+            [&progress, csv](const QString& text) {
+                // The window's closing text names the workbook; a CSV file is no workbook.
+                progress.Show(csv ? QString(text).replace(u"Excel"_qs, u"CSV"_qs) : text);
+            },
+            prefetchPages);
     }
     // The folder the user meant: the documents folder, or the one --output names.
     const QString intended = target.isEmpty() ? folder : QFileInfo(target).absolutePath();
@@ -215,7 +220,7 @@ int RunBatchCommand(const CliInvocation& run, CliPlatform& platform) {
         if (platform.canOpenFiles)
             platform.links.Open(QUrl::fromLocalFile(written));
         else
-            console.Error(kProgramName + u": no desktop to open the workbook with.\n");
+            Say(console, QStringLiteral("no desktop to open the workbook with."));
     }
     return outage ? exit_code::Negative : exit_code::Success;
 }

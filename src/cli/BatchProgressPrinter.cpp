@@ -1,5 +1,7 @@
 #include "cli/BatchProgressPrinter.h"
 
+#include "cli/CommandOutcome.h"
+
 #include <algorithm>
 
 namespace {
@@ -22,7 +24,7 @@ QString BatchProgressPrinter::Bar(qsizetype done, qsizetype total, int width) {
 
 void BatchProgressPrinter::Show(const QString& text) {
     if (!m_console.ErrorIsTerminal()) {
-        m_console.Error(text + u'\n');
+        Say(m_console, text);
         return;
     }
     // The k-th text starts address k, so k - 1 are done; the closing text comes after the

@@ -1,5 +1,7 @@
 #include "cli/CliArguments.h"
 
+#include "cli/Console.h"
+
 #include "platform/Text.h"
 #include "report/WrongCategoryReport.h"
 #include "shell/VersionCheck.h"
@@ -107,8 +109,30 @@ CliParse Failure(const QString& message, const QString& helpCommand) {
     CliParse parse;
     parse.outcome = CliParse::Outcome::UsageError;
     const QString hint = helpCommand.isEmpty() ? kProgram : kProgram + u' ' + helpCommand;
-    parse.text = kProgram + u": " + message + u"\nTry '" + hint + u" --help'.\n";
+    // The message may echo what was typed: escapes in it never reach the terminal.
+    parse.text = kProgram + u": " + TerminalSafeText(message) + u"\nTry '" + hint + u" --help'.\n";
     return parse;
+}
+
+// The parser's complaint, with an unknown option written as it was typed (Qt drops the
+// dashes, and "-b" and "--b" would read alike).
+QString ParserError(const QCommandLineParser& parser, const QStringList& arguments) {
+    const QStringList unknown = parser.unknownOptionNames();
+    if (unknown.isEmpty())
+        return parser.errorText();
+    const QString& name = unknown.first();
+    QString typed = (name.size() == 1 ? u"-" : u"--") + name;
+    for (const QString& argument : arguments) {
+        if (argument == u"--" + name || argument.startsWith(u"--" + name + u'=')) {
+            typed = u"--" + name;
+            break;
+        }
+        if (argument == u'-' + name) {
+            typed = u'-' + name;
+            break;
+        }
+    }
+    return u"unknown option '" + typed + u"'.";
 }
 
 QString ArgumentName(CliCommand command) {
@@ -185,7 +209,7 @@ CliParse ParseCliArguments(const QStringList& arguments) {
                                      QStringLiteral("Shows the program version."));
     top.addOptions({help, version, VerboseOption()});
     if (!top.parse(arguments))
-        return Failure(top.errorText(), QString());
+        return Failure(ParserError(top, arguments), QString());
     if (top.isSet(help))
         return Text(CliParse::Outcome::Help, CliOverviewHelp());
     if (top.isSet(version))
@@ -269,7 +293,7 @@ CliParse ParseCliArguments(const QStringList& arguments) {
     }
 
     if (!parser.parse(QStringList{arguments.value(0)} + words.mid(1)))
-        return Failure(parser.errorText(), info->name);
+        return Failure(ParserError(parser, words), info->name);
     if (parser.isSet(QStringLiteral("help"))) {
         return Text(CliParse::Outcome::Help,
                     HelpText(parser, kProgram + u' ' + info->name + u' ' + info->usage,

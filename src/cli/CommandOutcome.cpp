@@ -2,13 +2,17 @@
 
 #include "cli/ExitCodes.h"
 
+void Say(Console& console, const QString& message) {
+    console.Error(kProgramName + u": " + TerminalSafeText(message) + u'\n');
+}
+
 int Refuse(Console& console, const QString& message) {
-    console.Error(message + u'\n');
+    Say(console, message);
     return exit_code::Usage;
 }
 
 int Fail(Console& console, const QString& message) {
-    console.Error(kProgramName + u": " + message + u'\n');
+    Say(console, message);
     return exit_code::Negative;
 }
 

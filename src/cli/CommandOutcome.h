@@ -8,11 +8,14 @@
 
 inline const QString kProgramName = QStringLiteral("vorlena-lookup");
 
-// An input or usage error: the message as it stands, exit code Usage.
+// One line on standard error: "vorlena-lookup: " + message, whose echoed arguments and page
+// text reach the terminal harmless.
+void Say(Console& console, const QString& message);
+
+// An input or usage error: the message said, exit code Usage.
 int Refuse(Console& console, const QString& message);
 
-// The command ran and did not get what was asked: "vorlena-lookup: " + message, exit code
-// Negative.
+// The command ran and did not get what was asked: the message said, exit code Negative.
 int Fail(Console& console, const QString& message);
 
 // A run that a signal cut short: says so and gives 128 + the signal's number. No result is

@@ -16,7 +16,22 @@ QString NameWithoutLabel(const QString& nameLine) {
     return text::MidToEnd(nameLine, kNameLabel.size() + 1);
 }
 
-QByteArray Line(const QJsonObject& object) {
+QString WithoutLoneSurrogates(QString text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
+QByteArray Line(QJsonObject object) {
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (it->isString())
+            *it = WithoutLoneSurrogates(it->toString());
+    }
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
@@ -29,10 +44,6 @@ QJsonObject QueryObject(const SingleQueryResult& result) {
 }
 
 } // namespace
-
-QByteArray QueryResultJson(const SingleQueryResult& result) {
-    return Line(QueryObject(result));
-}
 
 QByteArray QueryResultJson(const SingleQueryResult& result, const QString& address) {
     QJsonObject object = QueryObject(result);

@@ -6,9 +6,10 @@
 
 #include <QByteArray>
 
-// name (the product name alone), nameLine, categoryLine, identifier, found.
-QByteArray QueryResultJson(const SingleQueryResult& result);
-// The same with the address first, for a run over several addresses.
+// Every text of these objects is valid Unicode: half a surrogate pair, which UTF-8 cannot
+// carry, is written as U+FFFD, as the workbook writes it.
+
+// address, name (the product name alone), nameLine, categoryLine, identifier, found.
 QByteArray QueryResultJson(const SingleQueryResult& result, const QString& address);
 
 // identifier, path (as the plain line shows it), found: for category and search.

@@ -71,7 +71,7 @@ int RunQueryList(const CliInvocation& run, CliPlatform& platform) {
     while (const std::optional<QString> address = addresses.Next()) {
         any = true;
         if (const auto message = CheckSingleQueryInput(*address)) {
-            console.Error(TerminalSafeText(*address) + u": " + *message + u'\n');
+            Say(console, *address + u": " + *message);
             worst = std::max(worst, exit_code::Usage);
             continue;
         }
@@ -96,7 +96,7 @@ int RunQueryList(const CliInvocation& run, CliPlatform& platform) {
             return Interrupted(console, platform.shutdown); // the reader went: no more to do
     }
     if (!any)
-        return Refuse(console, kProgramName + u": no address on standard input.");
+        return Refuse(console, QStringLiteral("no address on standard input."));
     return worst;
 }
 
@@ -114,7 +114,7 @@ int RunQueryCommand(const CliInvocation& run, CliPlatform& platform) {
     if (platform.shutdown.IsRequested())
         return Interrupted(platform.console, platform.shutdown);
     if (run.json)
-        platform.console.OutBytes(QueryResultJson(result));
+        platform.console.OutBytes(QueryResultJson(result, run.address));
     else
         platform.console.Out(TerminalSafeText(result.nameLine) + u'\n' +
                              TerminalSafeText(result.categoryLine) + u'\n');

@@ -1,14 +1,16 @@
 #include "cli/StderrPrompts.h"
 
+#include "cli/CommandOutcome.h"
+
 StderrPrompts::StderrPrompts(Console& console)
     : m_console(console) {}
 
 void StderrPrompts::Inform(const QString& text) {
-    m_console.Error(text + u'\n');
+    Say(m_console, text);
 }
 
 bool StderrPrompts::Confirm(const QString& text) {
     // A script cannot answer; Cancel never opens anything.
-    m_console.Error(text + u'\n');
+    Say(m_console, text);
     return false;
 }

@@ -65,7 +65,7 @@ int main(int argc, char* argv[]) {
     // The progress line is redrawn only where the terminal or console takes escapes.
     Console console(out, error, error.AcceptsEscapes());
     if (const QString message = CheckCodePage936Converter(); !message.isEmpty()) {
-        console.Error(message + u'\n');
+        console.Error(u"vorlena-lookup: " + message + u'\n');
         return exit_code::Usage;
     }
 

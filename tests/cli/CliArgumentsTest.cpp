@@ -133,7 +133,7 @@ private Q_SLOTS:
                                          << "unknown command 'lookup'"
                                          << "Try 'vorlena-lookup --help'.";
         QTest::newRow("option before the command") << "--json query x"
-                                                   << "Unknown option 'json'"
+                                                   << "unknown option '--json'"
                                                    << "Try 'vorlena-lookup --help'.";
         QTest::newRow("no address") << "query"
                                     << "query takes at least one URL, 0 given"
@@ -148,10 +148,10 @@ private Q_SLOTS:
                                                 << "an ID is decimal digits, not 'x1'"
                                                 << "Try 'vorlena-lookup category --help'.";
         QTest::newRow("search --browser") << "search --browser 裙"
-                                          << "Unknown option 'browser'"
+                                          << "unknown option '--browser'"
                                           << "Try 'vorlena-lookup search --help'.";
         QTest::newRow("option of another command") << "query --kind 1 http://a.test/offer/1.html"
-                                                   << "Unknown option 'kind'"
+                                                   << "unknown option '--kind'"
                                                    << "Try 'vorlena-lookup query --help'.";
         QTest::newRow("kind 3") << "report --kind 3 http://a.test/offer/1.html"
                                 << "--kind takes 1 or 2, not '3'"
@@ -163,7 +163,7 @@ private Q_SLOTS:
                                             << "Missing value after '--kind'"
                                             << "Try 'vorlena-lookup report --help'.";
         QTest::newRow("json on batch") << "batch --json list.txt"
-                                       << "Unknown option 'json'"
+                                       << "unknown option '--json'"
                                        << "Try 'vorlena-lookup batch --help'.";
         QTest::newRow("empty output") << "batch --output= list.txt"
                                       << "--output needs a path"
@@ -171,6 +171,26 @@ private Q_SLOTS:
         QTest::newRow("no list") << "batch --open"
                                  << "batch takes one FILE, 0 given"
                                  << "Try 'vorlena-lookup batch --help'.";
+        QTest::newRow("short option as typed") << "query -b http://a.test/offer/1.html"
+                                               << "unknown option '-b'"
+                                               << "Try 'vorlena-lookup query --help'.";
+        // What was typed is echoed, and escapes in it never reach the terminal.
+        QTest::newRow("command with escapes") << "\x1b[2J\x1b]0;pwned\x07"
+                                              << "unknown command '\uFFFD[2J\uFFFD]0;pwned\uFFFD'"
+                                              << "Try 'vorlena-lookup --help'.";
+        QTest::newRow("category ID with escapes") << "category 1\x1b[2J"
+                                                  << "an ID is decimal digits, not '1\uFFFD[2J'"
+                                                  << "Try 'vorlena-lookup category --help'.";
+        QTest::newRow("timeout with escapes")
+            << "query --timeout \x1b[2J http://a.test/offer/1.html"
+            << "--timeout takes a number of seconds above 0, not '\uFFFD[2J'"
+            << "Try 'vorlena-lookup query --help'.";
+        QTest::newRow("kind with escapes") << "report --kind \xc2\x9b" "2J http://a.test/offer/1.html"
+                                           << "--kind takes 1 or 2, not '\uFFFD2J'"
+                                           << "Try 'vorlena-lookup report --help'.";
+        QTest::newRow("option with escapes") << "query --x\x1b[2J http://a.test/offer/1.html"
+                                             << "unknown option '--x\uFFFD[2J'"
+                                             << "Try 'vorlena-lookup query --help'.";
     }
     void usageErrors() {
         QFETCH(QString, line);
@@ -180,6 +200,10 @@ private Q_SLOTS:
         QCOMPARE(parse.outcome, CliParse::Outcome::UsageError);
         QVERIFY2(parse.text.startsWith(u"vorlena-lookup: " + message), qPrintable(parse.text));
         QVERIFY2(parse.text.endsWith(hint + u'\n'), qPrintable(parse.text));
+        for (const QChar c : parse.text)
+            QVERIFY2(c == u'\n' ||
+                         (c.unicode() >= 0x20 && (c.unicode() < 0x7F || c.unicode() > 0x9F)),
+                     qPrintable(parse.text));
     }
 
     void helpOnEveryCommand_data() {
@@ -249,7 +273,7 @@ private Q_SLOTS:
         if (milliseconds < 0) {
             QCOMPARE(parse.outcome, CliParse::Outcome::UsageError);
             QVERIFY2(parse.text.contains(u"--timeout takes a number of seconds above 0") ||
-                         parse.text.contains(u"Unknown option"),
+                         parse.text.contains(u"unknown option"),
                      qPrintable(parse.text));
             return;
         }

@@ -211,7 +211,7 @@ private Q_SLOTS:
         QTest::newRow("search with an empty TEXT")
             << QStringList{u"search"_qs, u"裙"_qs, QString()} << u"an empty TEXT"_qs;
         QTest::newRow("search --browser") << QStringList{u"search"_qs, u"--browser"_qs, u"裙"_qs}
-                                          << u"Unknown option 'browser'"_qs;
+                                          << u"unknown option '--browser'"_qs;
         QTest::newRow("query - with addresses")
             << QStringList{u"query"_qs, u"-"_qs, u"http://x.test/offer/1.html"_qs}
             << u"stands alone"_qs;
@@ -283,7 +283,8 @@ private Q_SLOTS:
         QCOMPARE(Out(), u"商品名：夏季连衣裙\n商品类目：服装==>女装==>连衣裙\n\n"
                         u"商品名：保温杯\n商品类目：没找到该商品类目\n\n"
                         u"商品名：贴膜\n商品类目：数码==>手机、配件==>贴膜\n\n"_qs);
-        QCOMPARE(Error(), u"ftp://x.test/offer/1.html: 输入的商品网址有误，请检查！\n"_qs);
+        QCOMPARE(Error(),
+                 u"vorlena-lookup: ftp://x.test/offer/1.html: 输入的商品网址有误，请检查！\n"_qs);
         // One rule table and one catalogue for the run, each page once.
         QCOMPARE(CommandRuleTables(), 1);
         QCOMPARE(m_service->RequestsFor(kPrefixPath).size(), 1);
@@ -329,8 +330,8 @@ private Q_SLOTS:
         QCOMPARE(Run({u"query"_qs, u"-"_qs}, "www.x.test/offer/1.html\n请输入网址\n"),
                  exit_code::Usage);
         QCOMPARE(Out(), QString());
-        QCOMPARE(Error(), u"www.x.test/offer/1.html: 输入的商品网址有误，请检查！\n"
-                          u"请输入网址: 输入Vorlena商品网址！\n"_qs);
+        QCOMPARE(Error(), u"vorlena-lookup: www.x.test/offer/1.html: 输入的商品网址有误，请检查！\n"
+                          u"vorlena-lookup: 请输入网址: 输入Vorlena商品网址！\n"_qs);
         QCOMPARE(m_service->Requests().size(), 0);
     }
 

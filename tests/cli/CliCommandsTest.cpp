@@ -154,7 +154,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QVERIFY(StartCli());
         QCOMPARE(m_cli->Run({QStringLiteral("query"), address}), exit_code::Usage);
-        QCOMPARE(m_cli->Error(), message);
+        QCOMPARE(m_cli->Error(), u"vorlena-lookup: " + message);
         QCOMPARE(m_cli->Out(), QString());
         // Refused before anything is fetched, start-up exchange included.
         QCOMPARE(StoredReports(m_cli->DatabasePath()).size(), 0);
@@ -241,7 +241,7 @@ private Q_SLOTS:
             m_cli->Run({QStringLiteral("query"), m_cli->Offer(QStringLiteral("628450017301"))}),
             exit_code::Success);
         // The start-up exchange ran before the query; nobody was there to answer its question.
-        QCOMPARE(m_cli->Error(), u"已有最新版本,请下载更新\n");
+        QCOMPARE(m_cli->Error(), u"vorlena-lookup: 已有最新版本,请下载更新\n");
         QVERIFY(m_cli->links.opened.isEmpty());
         QCOMPARE(m_cli->Out().count(u'\n'), 2);
     }
@@ -341,7 +341,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QVERIFY(StartCli());
         QCOMPARE(m_cli->Run({QStringLiteral("report"), address}), exit_code::Usage);
-        QCOMPARE(m_cli->Error(), message);
+        QCOMPARE(m_cli->Error(), u"vorlena-lookup: " + message);
         QCOMPARE(m_cli->Out(), QString());
     }
 
@@ -373,6 +373,7 @@ private Q_SLOTS:
         QVERIFY(StartCli());
         const QString list = WriteDemoList();
         const QString output = m_cli->Folder(QStringLiteral("out/sub/结果.xlsx"));
+        QVERIFY(QDir().mkpath(QFileInfo(output).absolutePath())); // made by the user, not the run
         // The restricted offer gives no page, which the command line says, and exits 1.
         QCOMPARE(m_cli->Run({QStringLiteral("batch"), list, QStringLiteral("--output"), output}),
                  exit_code::Negative);
@@ -415,9 +416,9 @@ private Q_SLOTS:
 
         // Progress as one text a line (standard error is no terminal here).
         const QStringList progress = m_cli->Error().split(u'\n', Qt::SkipEmptyParts);
-        QVERIFY(progress.contains(u"共查询8个商品，正在查询第1个商品"));
-        QVERIFY(progress.contains(u"共查询8个商品，正在查询第8个商品"));
-        QVERIFY(progress.contains(u"查询完成，正在输出到Excel，请稍候..."));
+        QVERIFY(progress.contains(u"vorlena-lookup: 共查询8个商品，正在查询第1个商品"));
+        QVERIFY(progress.contains(u"vorlena-lookup: 共查询8个商品，正在查询第8个商品"));
+        QVERIFY(progress.contains(u"vorlena-lookup: 查询完成，正在输出到Excel，请稍候..."));
         // Nothing is left beside the workbook, and nothing is opened without --open.
         QCOMPARE(QDir(QFileInfo(output).absolutePath())
                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -608,6 +609,10 @@ private Q_SLOTS:
         QTest::newRow("no offer address")
             << "list.txt" << QByteArray("http://elsewhere.test/item/1.html\r\n") << "o.xlsx"
             << exit_code::Negative << "no offer address";
+        // As curl without --create-dirs: a mistyped folder is no folder to make.
+        QTest::newRow("output in a folder that does not exist")
+            << "list.txt" << offer << "no-such-folder/o.xlsx" << exit_code::Usage
+            << "--output names a folder that does not exist: ";
     }
     void batchRefusals() {
         QFETCH(QString, listName);
@@ -632,6 +637,7 @@ private Q_SLOTS:
             QCOMPARE(file.readAll(), listBytes);
         }
         QVERIFY(!QFileInfo::exists(m_cli->Folder(QStringLiteral("o.xlsx"))));
+        QVERIFY(!QFileInfo::exists(m_cli->Folder(QStringLiteral("no-such-folder"))));
         QVERIFY(!QFileInfo::exists(m_cli->DocumentsFolder()));
     }
 
@@ -653,7 +659,7 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("query"), QStringLiteral("--bogus"),
                            QStringLiteral("http://x.test/offer/1.html")}
             << exit_code::Usage << ""
-            << "Unknown option 'bogus'";
+            << "unknown option '--bogus'";
     }
     void usageErrorsAndHelp() {
         QFETCH(QStringList, arguments);
@@ -685,6 +691,10 @@ private Q_SLOTS:
         const QByteArray bytes = file.readAll();
         QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
         QCOMPARE(QString::fromUtf8(bytes.mid(3)), expected);
+        // A CSV file is no Excel workbook, and the closing busy text says so.
+        QVERIFY2(m_cli->Error().contains(u"vorlena-lookup: 查询完成，正在输出到CSV，请稍候..."),
+                 qPrintable(m_cli->Error()));
+        QVERIFY(!m_cli->Error().contains(u"Excel"));
     }
 
     void batchInterrupted_data() {

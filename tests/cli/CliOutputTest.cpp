@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringDecoder>
 #include <QTest>
 
 namespace {
@@ -73,7 +74,8 @@ private Q_SLOTS:
         prompts.Inform(QStringLiteral("最多导入商品网址200条，其余的不再导入"));
         QVERIFY(!prompts.Confirm(QStringLiteral("已有最新版本,请下载更新")));
         QCOMPARE(QString::fromUtf8(caught.error),
-                 u"最多导入商品网址200条，其余的不再导入\n已有最新版本,请下载更新\n");
+                 u"vorlena-lookup: 最多导入商品网址200条，其余的不再导入\n"
+                 u"vorlena-lookup: 已有最新版本,请下载更新\n");
         QVERIFY(caught.out.isEmpty());
     }
 
@@ -85,8 +87,9 @@ private Q_SLOTS:
             progress.Show(kSecond);
             progress.Show(kClosing);
         }
-        QCOMPARE(QString::fromUtf8(caught.error),
-                 kFirst + u'\n' + kSecond + u'\n' + kClosing + u'\n');
+        QCOMPARE(QString::fromUtf8(caught.error), u"vorlena-lookup: " + kFirst +
+                                                      u"\nvorlena-lookup: " + kSecond +
+                                                      u"\nvorlena-lookup: " + kClosing + u'\n');
     }
 
     void progressBarRedrawsOneLineOnATerminal() {
@@ -133,6 +136,12 @@ private Q_SLOTS:
                                                     << "x商品名：y";
         QTest::newRow("quotes and control characters") << "商品名：\"a\"\\\t"
                                                        << "\"a\"\\\t";
+        // UTF-8 cannot carry half a pair: it reads as U+FFFD, as in the workbook.
+        const QChar high(char16_t(0xD83D));
+        const QChar low(char16_t(0xDE00));
+        QTest::newRow("lone surrogates")
+            << u"商品名：a"_qs + high + u'b' + low + u'c' + low + high + u"\U0001F600"_qs + high
+            << u"a\uFFFDb\uFFFDc\uFFFD\uFFFD\U0001F600\uFFFD"_qs;
     }
     void queryJson() {
         QFETCH(QString, nameLine);
@@ -142,14 +151,20 @@ private Q_SLOTS:
         result.categoryLine = QStringLiteral("商品类目：a==>b");
         result.identifier = QStringLiteral("123");
         result.found = true;
-        const QByteArray json = QueryResultJson(result);
+        const QString address = u"http://a.test/offer/1.html"_qs;
+        const QByteArray json = QueryResultJson(result, address);
         QVERIFY(json.endsWith('\n'));
         QCOMPARE(json.count('\n'), 1);
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = utf8.decode(json);
+        QVERIFY2(!utf8.hasError(), json.toHex().constData()); // well-formed UTF-8 throughout
         const QJsonObject object = QJsonDocument::fromJson(json).object();
-        QCOMPARE(object.keys(), (QStringList{u"categoryLine"_qs, u"found"_qs, u"identifier"_qs,
-                                             u"name"_qs, u"nameLine"_qs}));
+        QCOMPARE(object.keys(), (QStringList{u"address"_qs, u"categoryLine"_qs, u"found"_qs,
+                                             u"identifier"_qs, u"name"_qs, u"nameLine"_qs}));
+        QCOMPARE(object.value(u"address").toString(), address);
         QCOMPARE(object.value(u"name").toString(), name);
-        QCOMPARE(object.value(u"nameLine").toString(), nameLine);
+        QCOMPARE(object.value(u"nameLine").toString(),
+                 nameLine.startsWith(u"商品名：") ? u"商品名：" + name : nameLine);
         QCOMPARE(object.value(u"categoryLine").toString(), result.categoryLine);
         QCOMPARE(object.value(u"identifier").toString(), result.identifier);
         QCOMPARE(object.value(u"found"), QJsonValue(true));

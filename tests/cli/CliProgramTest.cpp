@@ -391,7 +391,7 @@ private Q_SLOTS:
         QCOMPARE(finished.exitCode, exit_code::Usage);
         QCOMPARE(finished.out, QByteArray());
         QCOMPARE(QString::fromUtf8(finished.error),
-                 u"找不到代码页936（GBK）的转换器，程序不能运行。\n"_qs);
+                 u"vorlena-lookup: 找不到代码页936（GBK）的转换器，程序不能运行。\n"_qs);
         QVERIFY(page.RequestsFor(path).isEmpty());
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files),
                  command == u"batch" ? QStringList{u"list.txt"_qs} : QStringList());
@@ -488,10 +488,10 @@ private Q_SLOTS:
         // `head -2` reads two lines and closes the pipe; bash reports the program's status.
         QProcess shell;
         shell.setProcessEnvironment(Environment(QProcessEnvironment()));
-        shell.start(u"bash"_qs,
-                    {u"-c"_qs, u"\"$0\" query - < \"$1\" | head -2 > /dev/null; "
-                               u"echo \"status ${PIPESTATUS[0]}\""_qs,
-                     QStringLiteral(VORLENA_CLI_PROGRAM), list});
+        shell.start(u"bash"_qs, {u"-c"_qs,
+                                 u"\"$0\" query - < \"$1\" | head -2 > /dev/null; "
+                                 u"echo \"status ${PIPESTATUS[0]}\""_qs,
+                                 QStringLiteral(VORLENA_CLI_PROGRAM), list});
         QVERIFY(shell.waitForStarted(10000));
         QTRY_VERIFY_WITH_TIMEOUT(shell.state() == QProcess::NotRunning, 60000);
         QCOMPARE(shell.readAllStandardOutput(), QByteArray("status 141\n"));
