@@ -77,3 +77,25 @@ foreach(plugin QSchannelBackendPlugin QCertonlyBackendPlugin)
       COMPONENT vorlena)
   endif()
 endforeach()
+
+# Qt's own texts in Chinese ("确定", "取消", the file dialog): the window loads them from
+# translations\ beside it. A .qm file is the same on every platform, so a cross build may take
+# the build machine's (Debian: qt6-translations-l10n).
+set(VORLENA_QT_TRANSLATIONS_DIR "" CACHE PATH
+  "Folder holding qtbase_zh_CN.qm for the Windows install folder (default: the Qt kit's, then /usr/share/qt6/translations)")
+if(TARGET vorlena_gui OR TARGET vorlena_browser_helper)
+  set(_vorlena_translation_dirs ${VORLENA_QT_TRANSLATIONS_DIR})
+  if(QT6_INSTALL_PREFIX AND QT6_INSTALL_TRANSLATIONS)
+    list(APPEND _vorlena_translation_dirs "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_TRANSLATIONS}")
+  endif()
+  list(APPEND _vorlena_translation_dirs /usr/share/qt6/translations)
+  find_file(VORLENA_QTBASE_ZH_CN_QM qtbase_zh_CN.qm PATHS ${_vorlena_translation_dirs}
+    NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+  if(VORLENA_QTBASE_ZH_CN_QM)
+    install(FILES "${VORLENA_QTBASE_ZH_CN_QM}" DESTINATION ${CMAKE_INSTALL_BINDIR}/translations
+      COMPONENT vorlena)
+  else()
+    message(WARNING "qtbase_zh_CN.qm not found in ${_vorlena_translation_dirs}: the Windows "
+      "window would show Qt's own texts in English (set VORLENA_QT_TRANSLATIONS_DIR)")
+  endif()
+endif()

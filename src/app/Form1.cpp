@@ -284,6 +284,9 @@ void Form1::OnCommand7Click() {
         m_text2->setFocus();
         return;
     }
+    // The clicked button is about to be disabled, which would pass the focus on to the report
+    // box: what the user types next belongs in the address box.
+    m_text2->setFocus();
     EnterBusyState(QStringLiteral("正在查询......"));
     const SingleQueryResult result = RunSingleQuery(m_context, address);
     if (!m_platform.shutdown.IsRequested()) {
@@ -291,9 +294,8 @@ void Form1::OnCommand7Click() {
         m_label3->setText(result.categoryLine);
     }
     LeaveBusyState();
-    // Disabling the buttons moved the focus on; the next address is typed where this one was.
     if (!m_platform.shutdown.IsRequested())
-        m_text2->setFocus();
+        m_text2->setFocus(); // a hand-off's browser window may have taken it meanwhile
 }
 
 void Form1::OnCommand2Click() {

@@ -4,6 +4,7 @@
 #include "desktop/QtFileChooser.h"
 #include "desktop/QtLinkOpener.h"
 #include "desktop/QtPrompts.h"
+#include "desktop/QtTranslation.h"
 #include "platform/CodePage936.h"
 #include "platform/HttpClient.h"
 #include "platform/InterruptWatcher.h"
@@ -37,6 +38,7 @@ QString BrowserProgramBeside() {
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     UseLayoutAppearance(); // the style and font the layout is tested with, on every platform
+    LoadQtChineseTexts(app); // "确定", "取消" and the file dialog as the rest of the program speaks
     SetApplicationIdentity();
     const QString title = QStringLiteral("Vorlena商品类目查询");
 

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QUrl>
@@ -100,6 +101,7 @@ void Form4::BuildControls() {
     m_command4 = MakeButton(this, QStringLiteral("Command4"), QStringLiteral("网页停止"));
     m_text3 = new QLineEdit(Placeholder, this);
     m_text3->setObjectName(QStringLiteral("Text3"));
+    m_text3->installEventFilter(this);
     m_command7 = MakeButton(this, QStringLiteral("Command7"), QStringLiteral("打开网址"));
     m_command2 = MakeButton(this, QStringLiteral("Command2"), QStringLiteral("保存并退出"));
     m_command2->setEnabled(false);
@@ -123,6 +125,16 @@ void Form4::BuildControls() {
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addLayout(row);
     layout->addWidget(m_webBrowser1, 1);
+}
+
+bool Form4::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_text3 && event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        // A drag that selected part of the text keeps that selection.
+        if (mouse->button() == Qt::LeftButton && !m_text3->hasSelectedText())
+            m_text3->selectAll();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void Form4::Open() {

@@ -53,6 +53,8 @@ protected:
     // Every way of closing (the save button, the close box, the main window, the application
     // quitting) goes through the closing steps; the window stays on screen until they are done.
     void closeEvent(QCloseEvent* event) override;
+    // A click into the address box selects its text, so that what is typed replaces it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildControls();

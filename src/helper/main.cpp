@@ -5,6 +5,7 @@
 #include "desktop/Appearance.h"
 #include "desktop/QtLinkOpener.h"
 #include "desktop/QtPrompts.h"
+#include "desktop/QtTranslation.h"
 #include "helper/BrowserService.h"
 #include "helper/StdinLines.h"
 #include "platform/Display.h"
@@ -30,6 +31,7 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     UseLayoutAppearance(); // the style and font the layout is tested with, on every platform
+    LoadQtChineseTexts(app); // "确定", "取消" and the file dialog as the rest of the program speaks
     QApplication::setQuitOnLastWindowClosed(false); // the front end decides when this ends
     QApplication::setApplicationName(QStringLiteral("Vorlena"));
     QApplication::setOrganizationName(QStringLiteral("Vorlena"));

@@ -269,11 +269,17 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
         Type(u"Text2", Offer(u"123"_qs));
         Control(u"Text2")->setFocus();
+        TestResponse late = TestResponse::Ok(kRuleTable);
+        late.delayMs = 100;
+        m_service->Route("/soft/qomra/get_lm2.asp", late);
+        QWidget* focusWhileBusy = nullptr;
+        QTimer::singleShot(50, this, [&] { focusWhileBusy = QApplication::focusWidget(); });
         if (click)
             QTest::mouseClick(Control(u"Command7"), Qt::LeftButton);
         else
             QTest::keyClick(Control(u"Text2"), Qt::Key_Return);
         QCOMPARE(Control<QLabel>(u"Label2")->text(), u"商品名：连衣裙"_qs);
+        QCOMPARE(focusWhileBusy, Control(u"Text2"));
         QCOMPARE(QApplication::focusWidget(), Control(u"Text2"));
         // The next address typed goes into the address box, not into the report box.
         QTest::keyClicks(QApplication::focusWidget(), u"x"_qs);

@@ -283,6 +283,29 @@ private Q_SLOTS:
         QCOMPARE(View(Window())->title(), u"t"_qs);
     }
 
+    // A click into the address box selects the hint, so the address typed replaces it.
+    void clickSelectsTheAddressBox_data() {
+        QTest::addColumn<QString>("before"); // the box's text when it is clicked
+        QTest::newRow("the hint") << u"输入网址"_qs;
+        QTest::newRow("an address") << u"http://x.test/offer/9.html"_qs;
+    }
+    void clickSelectsTheAddressBox() {
+        QFETCH(QString, before);
+        QVERIFY(OpenLoaded());
+        Window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Window()));
+        Text3()->setText(before);
+        Text3()->deselect();
+        Text3()->setCursorPosition(1);
+        QTest::mouseClick(Text3(), Qt::LeftButton, {}, Text3()->rect().center());
+        QCOMPARE(Text3()->selectedText(), before);
+        QTest::keyClicks(Text3(), Url("/caps"));
+        QCOMPARE(Text3()->text(), Url("/caps"));
+        QTest::keyClick(Text3(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(ShowsPath("/caps"), 10000);
+        QCOMPARE(m_rig->prompts.shown, QStringList());
+    }
+
     void enterInAddressBoxOpensIt() {
         QVERIFY(OpenLoaded());
         Text3()->setText(Url("/caps"));
