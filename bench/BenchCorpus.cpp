@@ -153,6 +153,31 @@ BenchCatalogue MakeBenchCatalogue(int count) {
     return catalogue;
 }
 
+BenchCatalogue MakeSharedPrefixCatalogue(qsizetype categoryBytes, qsizetype prefixChars) {
+    QString upper;
+    for (int level = 0; upper.size() < prefixChars; ++level)
+        upper += u"共享类目Level" + QString::number(level) + u'^';
+    upper.truncate(prefixChars - 1);
+    upper += u'^';
+    // A record is about 20 bytes: its identifier, "*i1d", a four-character leaf and "#".
+    const qsizetype count = categoryBytes / 20;
+    QList<CategoryRow> rows;
+    rows.reserve(count);
+    static constexpr QStringView kLeaves[] = {u"连衣裙款", u"保温杯型", u"蓝牙耳机", u"运动鞋码"};
+    for (qsizetype k = 0; k < count; ++k) {
+        rows.append({int(k + 1), QString::number(1000000 + k),
+                     upper + kLeaves[k % 4] + QString::number(k % 10)});
+    }
+    const PublishedCatalogue published = CatalogueEncoder().Publish(rows);
+    BenchCatalogue catalogue;
+    catalogue.error = published.error;
+    catalogue.prefixFile = published.prefixFile;
+    catalogue.categoryFile = published.categoryFile;
+    for (const CategoryRow& row : rows)
+        catalogue.identifiers << row.identifier;
+    return catalogue;
+}
+
 QByteArray BenchRuleTableAnswer() {
     return EncodeCodePage936(
         u"qomra#0#var iDetailConfig = {#5#\"catid\":\"#6#\"#7#var iDetailData = {#8#"

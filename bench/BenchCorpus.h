@@ -15,6 +15,10 @@ struct BenchCatalogue {
 // GenerateCategories(count) as the publisher writes it.
 BenchCatalogue MakeBenchCatalogue(int count);
 
+// A hostile catalogue of about `categoryBytes`: every record under one upper path
+// `prefixChars` characters long, so that the paths joined would be thousands of times the file.
+BenchCatalogue MakeSharedPrefixCatalogue(qsizetype categoryBytes, qsizetype prefixChars);
+
 // The companion service's markers (as its data folder has them), entry 89 = 199.
 QByteArray BenchRuleTableAnswer();
 

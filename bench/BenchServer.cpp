@@ -55,11 +55,23 @@ int main(int argc, char* argv[]) {
                                   u"bytes"_qs, u"0"_qs);
     const QCommandLineOption validators(
         u"validators"_qs, u"the catalogue files carry ETag and Last-Modified, and answer 304"_qs);
-    parser.addOptions({listen, delay, offers, pageBytes, categories, maxSeconds, pace, validators});
+    const QCommandLineOption sharedPrefix(
+        u"shared-prefix"_qs,
+        u"instead: a catalogue of --category-bytes whose records share a prefix this long"_qs,
+        u"chars"_qs, u"0"_qs);
+    const QCommandLineOption categoryBytes(
+        u"category-bytes"_qs, u"size of the shared-prefix catalogue's category file"_qs,
+        u"bytes"_qs, u"3800000"_qs);
+    parser.addOptions({listen, delay, offers, pageBytes, categories, maxSeconds, pace, validators,
+                       sharedPrefix, categoryBytes});
     parser.process(app);
 
     const int delayMs = parser.value(delay).toInt();
-    const BenchCatalogue catalogue = MakeBenchCatalogue(parser.value(categories).toInt());
+    const int sharedPrefixChars = parser.value(sharedPrefix).toInt();
+    const BenchCatalogue catalogue =
+        sharedPrefixChars > 0
+            ? MakeSharedPrefixCatalogue(parser.value(categoryBytes).toLongLong(), sharedPrefixChars)
+            : MakeBenchCatalogue(parser.value(categories).toInt());
     if (!catalogue.error.isEmpty()) {
         std::fprintf(stderr, "catalogue refused: %s\n", qPrintable(catalogue.error));
         return 1;

@@ -23,7 +23,7 @@ struct Catalogue {
     QString categoryText;
     QStringList identifiers;
     QStringList pageIdentifiers; // what 200 offer pages carry, the missing ones left out
-    QString insideOnly;          // occurs only inside a longer identifier: the lookup scans twice
+    QString insideOnly;          // occurs only inside a longer identifier: scanned to the end
     QByteArray page;             // an offer page as fetched, code page 936
 };
 
@@ -88,8 +88,8 @@ void BM_LookupMissing(benchmark::State& state) {
     Lookup(state, BenchMissingIdentifier(0), false);
 }
 void BM_LookupInsideLongerIdentifier(benchmark::State& state) {
-    // Found: the first occurrence anywhere is taken when no record begins with it.
-    Lookup(state, Texts().insideOnly, true);
+    // Not found: an identifier is a record's own, so every occurrence is looked at and refused.
+    Lookup(state, Texts().insideOnly, false);
 }
 // The least a missing identifier can cost: one scan of the category text.
 void BM_ScanCategoryText(benchmark::State& state) {

@@ -2,7 +2,8 @@
 # Builds the benchmarks (Release, in build-bench) and runs them all on loopback, then prints
 # one table. Every figure is a median; each ratio is against a baseline taken in the same run.
 #   BENCH_ROUNDS=n   rounds per benchmark (defaults: batch 3, CLI and start-up 5, quit 3)
-#   bench/run-benchmarks.sh batch lookup    runs only those (batch stall-cpu cli cli-batch slow-line quit lookup search
+#   bench/run-benchmarks.sh batch lookup    runs only those (batch stall-cpu cli cli-batch
+#                                           cli-catalogue slow-line quit lookup search
 #                                           startup service-load)
 # Needs curl, GNU time (/usr/bin/time) and Google Benchmark (libbenchmark-dev).
 set -euo pipefail
@@ -21,7 +22,8 @@ cmake --build "$build" -j"$(nproc)"
 unset http_proxy https_proxy all_proxy HTTP_PROXY HTTPS_PROXY ALL_PROXY no_proxy NO_PROXY
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 
-all=(batch stall-cpu cli cli-batch slow-line quit lookup search startup service-load)
+all=(batch stall-cpu cli cli-batch cli-catalogue slow-line quit lookup search startup
+  service-load)
 chosen=("$@")
 [ ${#chosen[@]} -eq 0 ] && chosen=("${all[@]}")
 

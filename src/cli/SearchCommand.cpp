@@ -14,22 +14,24 @@ int RunSearchCommand(const CliInvocation& run, CliPlatform& platform) {
     const std::optional<CatalogueTexts> catalogue = FetchCatalogueForCommand(platform);
     if (!catalogue)
         return Interrupted(platform.console, platform.shutdown);
-    const CategorySearchResult found = SearchCategories(
-        catalogue->prefixText, catalogue->categoryText, run.words, run.all ? -1 : kShownMatches);
     Console& console = platform.console;
-    for (const CategoryMatch& match : found.matches) {
-        if (run.json)
-            console.OutBytes(CategoryJson(match.identifier, match.path, true));
-        else
-            console.Out(TerminalSafeText(match.identifier) + u'\t' + TerminalSafeText(match.path) +
-                        u'\n');
+    qsizetype shown = 0;
+    // Each line printed as it comes: --all on a catalogue of long paths must not hold them all.
+    const qsizetype total = ForEachCategoryMatch(
+        catalogue->prefixText, catalogue->categoryText, run.words, run.all ? -1 : kShownMatches,
+        [&](const CategoryMatch& match) {
+            ++shown;
+            if (run.json)
+                console.OutBytes(CategoryJson(match.identifier, match.path, true));
+            else
+                console.Out(TerminalSafeText(match.identifier) + u'\t' +
+                            TerminalSafeText(match.path) + u'\n');
+        });
+    if (total > shown) {
+        console.Error(kProgramName + u": " + QString::number(shown) + u" of " +
+                      QString::number(total) + u" categories shown; --all shows every one.\n");
     }
-    if (found.total > found.matches.size()) {
-        console.Error(kProgramName + u": " + QString::number(found.matches.size()) + u" of " +
-                      QString::number(found.total) +
-                      u" categories shown; --all shows every one.\n");
-    }
-    if (found.total == 0)
+    if (total == 0)
         return Fail(console,
                     u"no category path holds " + TerminalSafeText(run.words.join(u" and ")) + u'.');
     return exit_code::Success;

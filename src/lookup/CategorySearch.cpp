@@ -302,17 +302,17 @@ QString FoldLatinCase(QStringView text) {
     return folded;
 }
 
-CategorySearchResult SearchCategories(const QString& prefixText, const QString& categoryText,
-                                      const QStringList& texts, qsizetype limit) {
-    CategorySearchResult result;
+qsizetype ForEachCategoryMatch(const QString& prefixText, const QString& categoryText,
+                               const QStringList& texts, qsizetype limit,
+                               const std::function<void(const CategoryMatch&)>& take) {
     if (texts.isEmpty())
-        return result;
+        return 0;
     QStringList needles;
     bool latin = false;
     for (const QString& t : texts) {
         // An empty text contains nothing, so nothing contains all; a NUL is no path's.
         if (t.isEmpty() || t.contains(QChar(u'\0')))
-            return result;
+            return 0;
         needles << FoldLatinCase(t);
         latin = latin ||
                 std::any_of(t.cbegin(), t.cend(), [](QChar c) { return IsLatin(c.unicode()); });
@@ -343,18 +343,27 @@ CategorySearchResult SearchCategories(const QString& prefixText, const QString& 
             !(text::IsBlank(paths.Prefix(r)) && text::IsBlank(paths.Leaf(r))))
             matched.push_back(&r);
     }
-    result.total = qsizetype(matched.size());
-    const qsizetype shown = limit >= 0 ? std::min(limit, result.total) : result.total;
+    const qsizetype total = qsizetype(matched.size());
+    const qsizetype shown = limit >= 0 ? std::min(limit, total) : total;
     const PathOrder order(paths, matched);
     const auto before = [&order](const Record* a, const Record* b) { return order(a, b); };
-    if (shown < result.total)
+    if (shown < total)
         std::partial_sort(matched.begin(), matched.begin() + shown, matched.end(), before);
     else
         std::sort(matched.begin(), matched.end(), before);
-    result.matches.reserve(shown);
+    // Joined one at a time: all of them at once could be many times the catalogue.
     for (qsizetype n = 0; n < shown; ++n) {
         const Record& r = *matched[size_t(n)];
-        result.matches.append({r.identifier.toString(), paths.Prefix(r) + paths.Leaf(r)});
+        take({r.identifier.toString(), paths.Prefix(r) + paths.Leaf(r)});
     }
+    return total;
+}
+
+CategorySearchResult SearchCategories(const QString& prefixText, const QString& categoryText,
+                                      const QStringList& texts, qsizetype limit) {
+    CategorySearchResult result;
+    result.total =
+        ForEachCategoryMatch(prefixText, categoryText, texts, limit,
+                             [&result](const CategoryMatch& m) { result.matches.append(m); });
     return result;
 }

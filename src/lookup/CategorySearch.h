@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <functional>
+
 struct CategoryMatch {
     QString identifier;
     QString path; // formatted as LookupCategoryPath gives it for this identifier
@@ -27,3 +29,9 @@ QString FoldLatinCase(QStringView text);
 // matches nothing. A negative `limit` keeps every match.
 CategorySearchResult SearchCategories(const QString& prefixText, const QString& categoryText,
                                       const QStringList& texts, qsizetype limit);
+
+// The same matches handed to `take` one at a time, in order, each path joined only for its
+// call; returns how many matched before the limit.
+qsizetype ForEachCategoryMatch(const QString& prefixText, const QString& categoryText,
+                               const QStringList& texts, qsizetype limit,
+                               const std::function<void(const CategoryMatch&)>& take);

@@ -38,7 +38,12 @@ PrefixEntries::Entry PrefixEntries::Find(QStringView index) {
         m_odd.insert(key, entry);
         return entry;
     }
-    return m_byIndex.value(index, 0);
+    // Records come in runs under one index: the last answer first.
+    if (m_lastIndex.size() == index.size() && m_lastIndex == index && !m_lastIndex.isNull())
+        return m_lastEntry;
+    m_lastIndex = index;
+    m_lastEntry = m_byIndex.value(index, 0);
+    return m_lastEntry;
 }
 
 QStringView PrefixEntries::Text(Entry entry) const {

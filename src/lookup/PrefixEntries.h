@@ -33,5 +33,7 @@ private:
     std::u16string m_formatted; // every entry's text, one after the other
     QList<Span> m_spans;
     QHash<QStringView, Entry> m_byIndex; // only the first entry of an index counts
-    QHash<QString, Entry> m_odd; // indexes with an "i", which LookupPrefix reads across entries
+    QHash<QString, Entry> m_odd;
+    QStringView m_lastIndex;
+    Entry m_lastEntry = 0; // indexes with an "i", which LookupPrefix reads across entries
 };
