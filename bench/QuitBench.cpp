@@ -13,7 +13,6 @@
 #include "platform/CodePage936.h"
 #include "support/TestHttpServer.h"
 #include "support/TestRig.h"
-#include "web/WebSandbox.h"
 
 #include <QApplication>
 #include <QDir>
@@ -50,8 +49,6 @@ struct Scenario {
 };
 
 int Child(int argc, char* argv[], const QString& kind, const QString& folder) {
-    DisableWebSandboxWhenRoot();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"VorlenaBench"_qs);
     QTimer::singleShot(kLimitSeconds * 1000, &app, [] { QCoreApplication::exit(3); });
@@ -76,9 +73,12 @@ int Child(int argc, char* argv[], const QString& kind, const QString& folder) {
     Settings settings = TestSettings(server.BaseUrl(), server.BaseUrl());
     settings.marketDomainA = server.HostAndPort(); // the URL list takes only its host
     TestRig rig(settings, Timing());
-    Platform platform{rig.settings,    rig.timing, rig.http,  rig.shutdown,
-                      rig.prompts,     rig.links,  rig.files, folder + u"/documents",
-                      folder + u"/web"};
+    Platform platform{rig.settings,     rig.timing,
+                      rig.http,         rig.shutdown,
+                      rig.prompts,      rig.links,
+                      rig.files,        folder + u"/documents",
+                      folder + u"/web", QStringLiteral(VORLENA_BROWSER_PROGRAM),
+                      nullptr};
     QDir().mkpath(platform.documentsFolder);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &rig.shutdown, &Shutdown::Request);
 
@@ -107,7 +107,6 @@ int Child(int argc, char* argv[], const QString& kind, const QString& folder) {
     Form1 form(platform);
     form.RunStartupSequence();
     form.show();
-    QTimer::singleShot(0, &form, [&form] { form.StartWebProfile(); });
     if (kind == u"resolve")
         form.Session().PopupCount = u"100"_qs;
 

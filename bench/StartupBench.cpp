@@ -7,7 +7,6 @@
 #include "BenchServerProcess.h"
 #include "app/Form1.h"
 #include "support/TestRig.h"
-#include "web/WebSandbox.h"
 
 #include <QApplication>
 #include <QDir>
@@ -75,15 +74,13 @@ private:
 };
 
 enum class Kind {
-    Form1AsMain,     // main()'s order: the profile once the first paint is done
-    Form1AfterPaint, // the profile only once the window has painted
+    Form1AsMain,     // as main() builds it: no browser program at the start
+    Form1AfterPaint, // the same (once the variant that started the engine after the paint)
     Plain,           // a bare widget of the same size
 };
 
 int Child(int argc, char* argv[], Kind kind, const QString& service, const QString& folder) {
     const qint64 entered = SteadyNanoseconds();
-    DisableWebSandboxWhenRoot();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"VorlenaBench"_qs);
     QApplication::setApplicationDisplayName(u"Vorlena商品类目查询"_qs);
@@ -91,9 +88,9 @@ int Child(int argc, char* argv[], Kind kind, const QString& service, const QStri
     QTimer::singleShot(kLimitSeconds * 1000, &app, [] { QCoreApplication::exit(3); });
 
     TestRig rig(TestSettings(service, service), Timing());
-    Platform platform{rig.settings,    rig.timing, rig.http,  rig.shutdown,
-                      rig.prompts,     rig.links,  rig.files, folder + u"/documents",
-                      folder + u"/web"};
+    Platform platform{rig.settings,     rig.timing, rig.http,  rig.shutdown,
+                      rig.prompts,      rig.links,  rig.files, folder + u"/documents",
+                      folder + u"/web", QString(),  nullptr};
     qint64 constructed = 0;
     int result = 0;
     if (kind != Kind::Plain) {
@@ -102,12 +99,8 @@ int Child(int argc, char* argv[], Kind kind, const QString& service, const QStri
         FirstPaint paint(form, platform.webProfileFolder);
         form.RunStartupSequence();
         form.show();
-        if (kind == Kind::Form1AsMain) // wired as main() wires it
-            QObject::connect(&form, &Form1::firstPainted, &form, &Form1::StartWebProfile,
-                             Qt::QueuedConnection);
+        // The browser program starts at the first need only, never at the start.
         result = app.exec();
-        if (kind == Kind::Form1AfterPaint)
-            form.StartWebProfile(); // so that both variants end the same way
         std::printf("shown %lld %lld %lld profile %d engine %d session %s\n",
                     static_cast<long long>(entered), static_cast<long long>(constructed),
                     static_cast<long long>(paint.at), paint.profileCreated ? 1 : 0,
