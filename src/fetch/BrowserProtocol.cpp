@@ -184,6 +184,8 @@ bool BrowserLineReader::Append(const QByteArray& bytes, QList<QByteArray>& lines
         m_partial.append(bytes.constData() + from, stop - from);
         if (end < 0)
             break;
+        if (m_partial.endsWith('\r'))
+            m_partial.chop(1); // a peer that writes text mode on Windows
         if (!m_partial.isEmpty())
             lines << m_partial;
         m_partial.clear();

@@ -18,7 +18,17 @@
 #include <cstdio>
 #include <cstring>
 
+#ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 int main(int argc, char* argv[]) {
+#ifdef Q_OS_WIN
+    // Lines end in "\n" alone, and no byte of a page may end the input early.
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     bool offscreen = false;
     for (int i = 1; i < argc; ++i)
         offscreen = offscreen || std::strcmp(argv[i], "--offscreen") == 0;

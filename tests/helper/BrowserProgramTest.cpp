@@ -14,6 +14,7 @@
 #include "support/TestRig.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +24,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 
@@ -36,6 +38,23 @@ QByteArray Html(const char* body) {
 
 bool Gone(qint64 pid) {
     return !QFileInfo::exists(u"/proc/"_qs + QString::number(pid));
+}
+
+// The processes of the group that `leader` leads (Linux: /proc), the web engine's among them.
+QList<qint64> GroupOf(qint64 leader) {
+    QList<qint64> members;
+    const QStringList entries = QDir(u"/proc"_qs).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        QFile stat(u"/proc/"_qs + entry + u"/stat"_qs);
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        // pid (comm) state ppid pgrp: the name may hold spaces, so count after its ")".
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 2 && fields.at(2).toLongLong() == leader)
+            members << entry.toLongLong();
+    }
+    return members;
 }
 
 // The window's side: its session fields, the client, the remote window and the hand-off.
@@ -240,6 +259,8 @@ private Q_SLOTS:
         front->timing.resolve = 1s;
         QVERIFY(front->resolver.ResolveThroughBrowser(Url("/final"))); // started and answering
         const qint64 pid = front->program.ProcessId();
+        const QList<qint64> group = GroupOf(pid);
+        QVERIFY2(group.size() > 1, "the web engine's processes are in the program's group");
         ::kill(pid_t(pid), SIGSTOP);
         QElapsedTimer clock;
         clock.start();
@@ -253,6 +274,9 @@ private Q_SLOTS:
         }
         QVERIFY(!front->program.IsRunning());
         QVERIFY(QTest::qWaitFor([&] { return Gone(pid); }, 5000));
+        // Its children went with it.
+        QVERIFY(QTest::qWaitFor(
+            [&] { return std::all_of(group.begin(), group.end(), Gone); }, 5000));
         QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(front->complaints, QStringList{u"the browser program stopped answering"_qs});
     }

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Fails when a core source includes a header of Qt Gui, Qt Widgets or Qt WebEngine, or of a
-folder above the core. Usage: check_layers.py QT_HEADERS SRC_DIR CORE_DIR... -- HIGHER_DIR..."""
+folder above the core. Usage: check_layers.py QT_HEADERS SRC_DIR CORE_DIR... -- HIGHER_DIR...
+[--modules REGEX] (the Qt modules the lower folders may not use; by default the desktop ones)."""
 import os
 import re
 import sys
@@ -9,10 +10,10 @@ DESKTOP_MODULE = re.compile(r"^Qt(Gui|Widgets|OpenGL\w*|WebEngine\w*|Quick\w*|Qm
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]', re.M)
 
 
-def desktop_headers(qt_headers):
+def desktop_headers(qt_headers, pattern):
     modules, names = set(), set()
     for module in os.listdir(qt_headers):
-        if DESKTOP_MODULE.match(module):
+        if pattern.match(module):
             modules.add(module)
             names.update(os.listdir(os.path.join(qt_headers, module)))
     return modules, names
@@ -20,9 +21,14 @@ def desktop_headers(qt_headers):
 
 def main(argv):
     qt_headers, src = argv[1], argv[2]
+    pattern = DESKTOP_MODULE
+    if "--modules" in argv:
+        at = argv.index("--modules")
+        pattern = re.compile(argv[at + 1])
+        argv = argv[:at] + argv[at + 2:]
     split = argv.index("--")
     core, higher = argv[3:split], argv[split + 1:]
-    modules, names = desktop_headers(qt_headers)
+    modules, names = desktop_headers(qt_headers, pattern)
     if not modules:
         print(f"no Qt desktop modules under {qt_headers}: nothing to compare with")
         return 1
