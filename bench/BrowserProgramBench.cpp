@@ -16,7 +16,6 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <chrono>
 #include <cstdio>
@@ -50,6 +49,12 @@ bool WaitFor(const std::function<bool()>& condition, int ms = 60000) {
     return true;
 }
 
+void Pause(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    WaitFor([&clock, ms] { return clock.elapsed() >= ms; }, ms + 1000);
+}
+
 struct Round {
     bool ok = false;
     double restBytes = 0;
@@ -73,7 +78,7 @@ Round Measure(TestHttpServer& service, TestHttpServer& market) {
     Form1 form(platform);
     form.RunStartupSequence();
     form.show();
-    QTest::qWait(300);
+    Pause(300);
     round.restBytes = ResidentBytes();
 
     QPushButton* login = form.findChild<QPushButton*>(u"Command4"_qs);
@@ -93,7 +98,7 @@ Round Measure(TestHttpServer& service, TestHttpServer& market) {
     if (!WaitFor(pageAsked(1)))
         return round;
     round.cold = clock.nsecsElapsed() / 1e9;
-    QTest::qWait(500);
+    Pause(500);
     round.openBytes = ResidentBytes();
 
     // Closed, then shown again: the program is running.

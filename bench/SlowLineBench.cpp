@@ -43,9 +43,9 @@ int Window(int argc, char* argv[], const QString& base, const QString& folder,
 
     TestRig rig(TestSettings(base, base), Timing());
     rig.http.KeepCopies(folder + u"/catalogue", CatalogueFileUrls(rig.settings));
-    Platform platform{rig.settings,    rig.timing, rig.http,  rig.shutdown,
-                      rig.prompts,     rig.links,  rig.files, folder + u"/documents",
-                      folder + u"/web"};
+    Platform platform{rig.settings,     rig.timing, rig.http,  rig.shutdown,
+                      rig.prompts,      rig.links,  rig.files, folder + u"/documents",
+                      folder + u"/web", QString(),  nullptr};
     Form1 form(platform);
     form.RunStartupSequence();
     form.show();

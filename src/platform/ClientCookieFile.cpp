@@ -39,7 +39,7 @@ constexpr auto kLockWait = std::chrono::minutes(1);
 const QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
 
 QByteArray KeyOf(const QNetworkCookie& cookie) {
-    return cookie.name() + '\0' + cookie.domain().toUtf8() + '\0' + cookie.path().toUtf8();
+    return SharedCookieJar::KeyOf(cookie);
 }
 
 bool Expired(const QNetworkCookie& cookie, const QDateTime& now) {

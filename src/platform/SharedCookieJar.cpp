@@ -27,11 +27,13 @@ QList<QNetworkCookie> SharedCookieJar::CookiesOf(const QNetworkCookieJar& jar) {
     return JarAccess::Of(jar);
 }
 
+QByteArray SharedCookieJar::KeyOf(const QNetworkCookie& cookie) {
+    return cookie.name() + '\0' + cookie.domain().toUtf8() + '\0' + cookie.path().toUtf8();
+}
+
 bool SharedCookieJar::Merge(const QList<QNetworkCookie>& inserted,
                             const QList<QNetworkCookie>& deleted) {
-    const auto key = [](const QNetworkCookie& c) -> QByteArray {
-        return c.name() + '\0' + c.domain().toUtf8() + '\0' + c.path().toUtf8();
-    };
+    const auto key = &SharedCookieJar::KeyOf;
     QList<QNetworkCookie> cookies = allCookies();
     QHash<QByteArray, qsizetype> at;
     for (qsizetype i = 0; i < cookies.size(); ++i)

@@ -22,6 +22,9 @@ public:
     // over the jar instead of one for every cookie. True when anything changed.
     bool Merge(const QList<QNetworkCookie>& inserted, const QList<QNetworkCookie>& deleted);
 
+    // What tells cookies apart: name, domain and path.
+    static QByteArray KeyOf(const QNetworkCookie& cookie);
+
     // Every cookie of any jar; the accessor is protected in the base class.
     static QList<QNetworkCookie> CookiesOf(const QNetworkCookieJar& jar);
 
