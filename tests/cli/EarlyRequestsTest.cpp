@@ -12,6 +12,7 @@
 #include "lookup/SingleQuery.h"
 #include "platform/CodePage936.h"
 #include "report/WrongCategoryReport.h"
+#include "shell/ServiceEndpoints.h"
 #include "shell/Startup.h"
 #include "web/HiddenPageResolver.h"
 
@@ -161,6 +162,44 @@ class EarlyRequestsTest : public QObject {
     }
 
 private Q_SLOTS:
+    // The catalogue requests sent early carry the kept copy's validators like any other, and
+    // the query prints what it printed with the files fetched whole.
+    void earlyCatalogueRequestsCarryTheKeptValidators() {
+        CliRig cli;
+        QVERIFY2(cli.Start(), qPrintable(cli.startError));
+        cli.rig->http.KeepCopies(cli.Folder(QStringLiteral("kept")),
+                                 CatalogueFileUrls(cli.rig->settings));
+        QStringList seen; // "name If-None-Match status" for each catalogue answer
+        connect(
+            &cli.rig->http.Manager(), &QNetworkAccessManager::finished, this,
+            [&seen](QNetworkReply* reply) {
+                const QString name = reply->request().url().fileName();
+                if (!name.startsWith(u"qomra_f"))
+                    return;
+                seen << name + u' ' +
+                            QString::fromLatin1(reply->request().rawHeader("If-None-Match")) +
+                            u' ' +
+                            reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toString();
+            });
+        const QString offer = cli.Offer(u"628450017301"_qs);
+
+        QCOMPARE(cli.Run({QStringLiteral("query"), offer}), exit_code::Success);
+        const QString whole = cli.Out();
+        QVERIFY2(whole.contains(u"==>"), qPrintable(whole));
+        seen.sort();
+        QCOMPARE(seen, (QStringList{u"qomra_f1.txt  200"_qs, u"qomra_f2.txt  200"_qs}));
+        seen.clear();
+
+        QCOMPARE(cli.Run({QStringLiteral("query"), offer}), exit_code::Success);
+        QCOMPARE(cli.Out(), whole);
+        seen.sort();
+        QCOMPARE(seen.size(), 2);
+        for (const QString& answer : seen) {
+            QVERIFY2(answer.contains(u" \"") && answer.endsWith(u"\" 304"),
+                     qPrintable(seen.join(u", ")));
+        }
+    }
+
     void sameResultsAndRequestsAsTheWindow_data() {
         QTest::addColumn<int>("command");
         QTest::addColumn<QString>("offer"); // empty: the demo list
