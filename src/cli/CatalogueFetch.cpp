@@ -12,8 +12,10 @@ std::optional<CatalogueTexts> FetchCatalogueForCommand(CliPlatform& platform) {
     if (platform.shutdown.IsRequested())
         return std::nullopt;
     if (texts.categoryText.isEmpty()) {
-        platform.console.Error(kProgramName + u": the catalogue could not be fetched from " +
-                               CategoryFileAddress(platform.settings) + u".\n");
+        // Nothing looked up in no catalogue is "not found".
+        Say(platform.console, u"the catalogue could not be fetched from " +
+                                  CategoryFileAddress(platform.settings) + u"; nothing looked up.");
+        return std::nullopt;
     }
     return texts;
 }

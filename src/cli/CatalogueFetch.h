@@ -6,6 +6,6 @@
 
 #include <optional>
 
-// Both files from the addresses the query uses. No value when the run was interrupted; a
-// note on standard error when the category file came back empty.
+// Both files from the addresses the query uses. No value when the run was interrupted, or
+// when the category file came back empty (said on standard error).
 std::optional<CatalogueTexts> FetchCatalogueForCommand(CliPlatform& platform);

@@ -9,8 +9,10 @@
 
 int RunCategoryCommand(const CliInvocation& run, CliPlatform& platform) {
     const std::optional<CatalogueTexts> catalogue = FetchCatalogueForCommand(platform);
-    if (!catalogue)
-        return Interrupted(platform.console, platform.shutdown);
+    if (!catalogue) {
+        return platform.shutdown.IsRequested() ? Interrupted(platform.console, platform.shutdown)
+                                               : exit_code::Negative;
+    }
     // Read once for all the identifiers, as LookupCategoryPath reads it for each.
     CatalogueIndex index(catalogue->prefixText, catalogue->categoryText);
     bool allFound = true;

@@ -1,8 +1,16 @@
 #include "cli/CliSession.h"
 
+#include "cli/CommandOutcome.h"
+
 #include "shell/Startup.h"
+#include <QNetworkReply>
+#include <QUrl>
 
 namespace {
+
+QString HostAndPort(const QUrl& url) {
+    return url.host() + u':' + QString::number(url.port(url.scheme() == u"https" ? 443 : 80));
+}
 
 HandOff* ChooseHandOff(CliPlatform& platform, bool browserWindow, CliBrowserProgram& program,
                        HandOff& declining) {
@@ -14,7 +22,10 @@ HandOff* ChooseHandOff(CliPlatform& platform, bool browserWindow, CliBrowserProg
 } // namespace
 
 CliSession::CliSession(CliPlatform& platform, bool browser)
-    : m_hosts(ServiceHosts::Initial(platform.settings))
+    : m_platform(platform)
+    , m_browserAsked(browser)
+    , m_browserWindow(browser && platform.canShowWindows)
+    , m_hosts(ServiceHosts::Initial(platform.settings))
     , m_prompts(platform.console)
     , m_browser({platform.browserHelper, platform.webProfileFolder, platform.verbose,
                  browser && platform.canShowWindows},
@@ -22,12 +33,20 @@ CliSession::CliSession(CliPlatform& platform, bool browser)
                 platform.console, m_session)
     , m_handOff(ChooseHandOff(platform, browser && platform.canShowWindows, m_browser, m_declining))
     , m_context{FetchContext{platform.settings, platform.timing, platform.http, platform.shutdown,
-                             *m_handOff},
+                             m_noting},
                 m_session,
                 m_hosts,
                 m_prompts,
                 m_noLinks,
                 m_browser.BrowserResolver()} {
+    QObject::connect(&platform.http.Manager(), &QNetworkAccessManager::finished, &m_watch,
+                     [this](QNetworkReply* reply) {
+                         const QNetworkReply::NetworkError e = reply->error();
+                         const bool answered =
+                             e == QNetworkReply::NoError || e >= QNetworkReply::ContentAccessDenied;
+                         if (answered && HostAndPort(reply->request().url()) == m_addressHost)
+                             ++m_answers;
+                     });
     if (browser && !platform.canShowWindows) {
         platform.console.Error(QStringLiteral(
             "vorlena-lookup: no desktop, so no browser window: pages that ask for a login or a "
@@ -38,5 +57,33 @@ CliSession::CliSession(CliPlatform& platform, bool browser)
 CliSession::~CliSession() = default;
 
 void CliSession::Start() {
-    RunStartupExchange(m_context);
+    m_serviceSilent = !RunStartupExchange(m_context) && !m_platform.shutdown.IsRequested();
+}
+
+void CliSession::SayServiceSilent() {
+    if (m_saidSilent)
+        return;
+    m_saidSilent = true;
+    Say(m_platform.console, u"neither service host answered (" + m_platform.settings.serviceHostA +
+                                u", " + m_platform.settings.serviceHostB + u").");
+}
+
+void CliSession::BeginAddress(const QString& address) {
+    m_noting.unanswered = 0;
+    m_answers = 0;
+    m_addressHost = HostAndPort(QUrl(address.trimmed()));
+}
+
+QString CliSession::NoPageReason() const {
+    if (m_answers == 0)
+        return QStringLiteral("no answer");
+    if (m_noting.unanswered == 0)
+        return QStringLiteral("an empty page");
+    if (!m_browserAsked)
+        return QStringLiteral("the marketplace asks for a login or a check: run with --browser");
+    if (!m_browserWindow)
+        return QStringLiteral("the marketplace asks for a login or a check, and there is no "
+                              "desktop for the browser window");
+    return QStringLiteral("the marketplace asked for a login or a check, and the browser window "
+                          "gave no page");
 }

@@ -11,6 +11,9 @@
 #include "session/SessionFields.h"
 #include "shell/AppContext.h"
 
+#include <QObject>
+#include <QString>
+
 #include <memory>
 
 class CliSession {
@@ -24,10 +27,44 @@ public:
     // The start-up exchange of the window: host order, session entries, installation id.
     // Its version question is printed and answered Cancel.
     void Start();
+    // Neither service host gave the start-up rule table.
+    bool ServiceSilent() const { return m_serviceSilent; }
+    // Says once that neither host answered, naming both.
+    void SayServiceSilent();
+
+    // Why the chain gave no page for the address of the last query: the marketplace asked
+    // for a login or a check that no browser window took, or nothing came at all.
+    QString NoPageReason() const;
+    // Before each address, so that NoPageReason speaks of it alone.
+    void BeginAddress(const QString& address);
 
     AppContext& Context() { return m_context; }
 
 private:
+    // Counts the hand-offs that gave nothing back.
+    class NotingHandOff : public HandOff {
+    public:
+        explicit NotingHandOff(HandOff*& inner)
+            : m_inner(inner) {}
+        QString HandOffToBrowser(const QString& address) override {
+            QString page = m_inner->HandOffToBrowser(address);
+            unanswered += page.isEmpty() ? 1 : 0;
+            return page;
+        }
+        int unanswered = 0;
+
+    private:
+        HandOff*& m_inner;
+    };
+
+    CliPlatform& m_platform;
+    QObject m_watch;       // context of the connection that counts the marketplace's answers
+    QString m_addressHost; // the host and port of the address in hand
+    int m_answers = 0;     // answers from it, error pages included
+    bool m_browserAsked;
+    bool m_browserWindow;
+    bool m_serviceSilent = false;
+    bool m_saidSilent = false;
     SessionFields m_session;
     ServiceHosts m_hosts;
     StderrPrompts m_prompts;
@@ -35,5 +72,6 @@ private:
     CliBrowserProgram m_browser;
     DecliningHandOff m_declining;
     HandOff* m_handOff;
+    NotingHandOff m_noting{m_handOff};
     AppContext m_context;
 };

@@ -45,9 +45,11 @@ QJsonObject QueryObject(const SingleQueryResult& result) {
 
 } // namespace
 
-QByteArray QueryResultJson(const SingleQueryResult& result, const QString& address) {
+QByteArray QueryResultJson(const SingleQueryResult& result, const QString& address,
+                           const std::optional<QString>& noPage) {
     QJsonObject object = QueryObject(result);
     object.insert(QStringLiteral("address"), address);
+    object.insert(QStringLiteral("noPage"), noPage ? QJsonValue(*noPage) : QJsonValue());
     return Line(object);
 }
 

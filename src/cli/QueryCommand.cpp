@@ -58,9 +58,31 @@ private:
     QFile m_stdin;
 };
 
+bool IsEmptyTable(const RuleTable& table) {
+    return std::all_of(table.begin(), table.end(), [](const QString& v) { return v.isEmpty(); });
+}
+
+// What the result lines alone do not tell from "not found": a service that gave no rule
+// table, and a page that did not come. The reason for the page, or none.
+std::optional<QString> SayWhatWasMissing(CliSession& session, Console& console,
+                                         const RuleTable& table, const SingleQueryResult& result,
+                                         const QString& address) {
+    if (IsEmptyTable(table)) {
+        if (session.ServiceSilent())
+            session.SayServiceSilent();
+        else
+            Say(console, QStringLiteral("the rule table could not be fetched from the service."));
+    }
+    if (result.pageObtained)
+        return std::nullopt;
+    const QString reason = session.NoPageReason();
+    Say(console, u"no page for " + address + u" (" + reason + u").");
+    return reason;
+}
+
 // Each address through the single query's checks and chain, on the rule table and catalogue
 // that the run fetches once, as the batch does.
-int RunQueryList(const CliInvocation& run, CliPlatform& platform) {
+int RunQueryList(const CliInvocation& run, CliPlatform& platform, bool one) {
     Console& console = platform.console;
     AddressList addresses(run, platform);
     std::optional<CliSession> session;
@@ -82,12 +104,18 @@ int RunQueryList(const CliInvocation& run, CliPlatform& platform) {
             session->Start();
             table = FetchRuleTable(session->Context(), kSingleQueryStamps);
         }
+        session->BeginAddress(*address);
         const SingleQueryResult result =
             RunSingleQueryOn(session->Context(), table, catalogue, *address);
         if (platform.shutdown.IsRequested())
             return Interrupted(console, platform.shutdown); // an unwound query has no result
+        const std::optional<QString> noPage =
+            SayWhatWasMissing(*session, console, table, result, *address);
         if (run.json)
-            console.OutBytes(QueryResultJson(result, *address));
+            console.OutBytes(QueryResultJson(result, *address, noPage));
+        else if (one)
+            console.Out(TerminalSafeText(result.nameLine) + u'\n' +
+                        TerminalSafeText(result.categoryLine) + u'\n');
         else
             console.Out(TerminalSafeText(result.nameLine) + u'\n' +
                         TerminalSafeText(result.categoryLine) + u"\n\n");
@@ -104,19 +132,8 @@ int RunQueryList(const CliInvocation& run, CliPlatform& platform) {
 
 int RunQueryCommand(const CliInvocation& run, CliPlatform& platform) {
     if (run.words.size() > 1 || run.words == QStringList{QStringLiteral("-")})
-        return RunQueryList(run, platform);
+        return RunQueryList(run, platform, false);
     if (const auto message = CheckSingleQueryInput(run.address))
-        return Refuse(platform.console, *message);
-    CliSession session(platform, run.browser);
-    SendEarlyRequests(platform.http, platform.settings, {kSingleQueryStamps, true, {run.address}});
-    session.Start();
-    const SingleQueryResult result = RunSingleQuery(session.Context(), run.address);
-    if (platform.shutdown.IsRequested())
-        return Interrupted(platform.console, platform.shutdown);
-    if (run.json)
-        platform.console.OutBytes(QueryResultJson(result, run.address));
-    else
-        platform.console.Out(TerminalSafeText(result.nameLine) + u'\n' +
-                             TerminalSafeText(result.categoryLine) + u'\n');
-    return result.found ? exit_code::Success : exit_code::Negative;
+        return Refuse(platform.console, *message); // the window's message box, no address
+    return RunQueryList(run, platform, true);
 }

@@ -15,12 +15,20 @@ int RunReportCommand(const CliInvocation& run, CliPlatform& platform) {
     CliSession session(platform, run.browser);
     SendEarlyRequests(platform.http, platform.settings, {kReportStamps, false, {run.address}});
     session.Start();
+    session.BeginAddress(run.address);
     const ReportOutcome outcome = RunWrongCategoryReport(session.Context(), run.address, run.kind);
     if (platform.shutdown.IsRequested())
         return Interrupted(platform.console, platform.shutdown);
+    if (session.ServiceSilent() && !outcome.accepted)
+        session.SayServiceSilent();
+    // A report without the category the page holds now tells the service nothing it can use.
+    const bool withoutCategory = !outcome.pageObtained;
+    if (withoutCategory)
+        Say(platform.console, u"no page for " + run.address + u" (" + session.NoPageReason() +
+                                  u"); the report went without its category.");
     if (run.json)
         platform.console.OutBytes(ReportOutcomeJson(outcome));
     else
         platform.console.Out(outcome.message + u'\n');
-    return outcome.accepted ? exit_code::Success : exit_code::Negative;
+    return outcome.accepted && !withoutCategory ? exit_code::Success : exit_code::Negative;
 }

@@ -12,8 +12,10 @@ constexpr qsizetype kShownMatches = 50;
 
 int RunSearchCommand(const CliInvocation& run, CliPlatform& platform) {
     const std::optional<CatalogueTexts> catalogue = FetchCatalogueForCommand(platform);
-    if (!catalogue)
-        return Interrupted(platform.console, platform.shutdown);
+    if (!catalogue) {
+        return platform.shutdown.IsRequested() ? Interrupted(platform.console, platform.shutdown)
+                                               : exit_code::Negative;
+    }
     Console& console = platform.console;
     qsizetype shown = 0;
     // Each line printed as it comes: --all on a catalogue of long paths must not hold them all.

@@ -42,6 +42,7 @@ SingleQueryResult RunSingleQueryOn(const AppContext& context, const RuleTable& t
     const QString page = AcquireProductPage(context.fetch, context.resolver, address, table[5],
                                             SecondFetch::AfterHandOffOnly);
     SingleQueryResult result;
+    result.pageObtained = !page.isEmpty();
     result.identifier = ExtractCategoryId(table, page);
     const QString name = ExtractProductName(table, page);
 

@@ -13,10 +13,11 @@
 std::optional<QString> CheckSingleQueryInput(const QString& address);
 
 struct SingleQueryResult {
-    QString nameLine;     // Label2
-    QString categoryLine; // Label3
-    QString identifier;   // as cut out of the page
-    bool found = false;   // the catalogue held the identifier
+    QString nameLine;          // Label2
+    QString categoryLine;      // Label3
+    QString identifier;        // as cut out of the page
+    bool found = false;        // the catalogue held the identifier
+    bool pageObtained = false; // the chain gave page text (else nothing could be cut out)
 };
 
 // Runs the query on an address that passed the checks.

@@ -54,6 +54,7 @@ ReportOutcome RunWrongCategoryReport(const AppContext& context, const QString& a
     const QString page =
         AcquireProductPage(context.fetch, context.resolver, address, table[5], SecondFetch::Always);
     outcome.lmid = ExtractReportedCategoryId(table, page);
+    outcome.pageObtained = !page.isEmpty();
 
     // Query values are encoded, so nothing from the page can add parameters of its own.
     const QString request = ReportAddress(context.fetch.settings, QueryValue(outcome.offerId),

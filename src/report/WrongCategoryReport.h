@@ -24,7 +24,8 @@ struct ReportOutcome {
     bool accepted = false; // the service's answer said "提交成功"
     QString message;       // what the window shows
     QString offerId;
-    QString lmid; // the category identifier found on the page now, trimmed
+    QString lmid;              // the category identifier found on the page now, trimmed
+    bool pageObtained = false; // the page came, so lmid is what it holds
 };
 
 // Fetches the page afresh, cuts the category identifier out and reports it to host A, once

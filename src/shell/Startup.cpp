@@ -4,7 +4,7 @@
 #include "shell/RuleTable.h"
 #include "shell/VersionCheck.h"
 
-void RunStartupExchange(AppContext& context) {
+bool RunStartupExchange(AppContext& context) {
     const StartupRuleTable startup = FetchStartupRuleTable(context);
     if (startup.valid) {
         context.session.TutorialUrl = startup.table[14];
@@ -12,6 +12,7 @@ void RunStartupExchange(AppContext& context) {
         CheckForNewerVersion(context);
     }
     context.session.InstallationId = InstallationId();
+    return startup.valid;
 }
 
 void SetUpBrowserEmulation() {}

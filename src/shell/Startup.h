@@ -5,7 +5,8 @@
 
 // Start-up steps 2 to 4: the start-up exchange (which settles the host order), entries 14
 // and 17 into the session, the version check, and the installation identifier.
-void RunStartupExchange(AppContext& context);
+// True when a service host gave the start-up rule table.
+bool RunStartupExchange(AppContext& context);
 
 // The embedded web engine needs no emulation mode, so this returns at once everywhere.
 void SetUpBrowserEmulation();

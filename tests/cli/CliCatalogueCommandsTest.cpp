@@ -192,7 +192,7 @@ private Q_SLOTS:
     void categoryWithoutTheCatalogue() {
         m_service->Close();
         QCOMPARE(Run({u"category"_qs, u"1031910"_qs}), exit_code::Negative);
-        QCOMPARE(Out(), u"没找到该商品类目\n"_qs);
+        QCOMPARE(Out(), QString()); // nothing was looked up, so nothing is "not found"
         QVERIFY2(Error().contains(u"the catalogue could not be fetched"), qPrintable(Error()));
     }
 

@@ -208,8 +208,8 @@ private Q_SLOTS:
         QCOMPARE(m_cli->Run({QStringLiteral("query"), offer, offer}), exit_code::Negative);
         QCOMPARE(m_cli->Out(),
                  u"商品名：\n商品类目：找CID 错误！\n\n商品名：\n商品类目：找CID 错误！\n\n");
-        QCOMPARE(m_cli->Error().count(u'\n'), 1);
-        QVERIFY2(m_cli->Error().contains(u"browser program"), qPrintable(m_cli->Error()));
+        QCOMPARE(m_cli->Error().count(u"browser program"), 1);
+        QCOMPARE(m_cli->Error().count(u"no page for " + offer), 2);
     }
 
     void restrictedPageIsSkippedWithoutADesktop_data() {
@@ -226,7 +226,79 @@ private Q_SLOTS:
         // The hand-off declines at once instead of waiting for a window nobody sees.
         QCOMPARE(m_cli->Run(arguments), exit_code::Negative);
         QCOMPARE(m_cli->Out(), u"商品名：\n商品类目：找CID 错误！\n");
-        QCOMPARE(m_cli->Error().contains(u"no desktop"), browser);
+        QCOMPARE(m_cli->Error().contains(u"no desktop, so no browser window"), browser);
+        // Why the page did not come, which the lines alone do not tell from "not found".
+        const QString reason = browser ? u"and there is no desktop for the browser window"_qs
+                                       : u"a login or a check: run with --browser"_qs;
+        QVERIFY2(m_cli->Error().contains(u"vorlena-lookup: no page for " +
+                                         m_cli->Offer(kRestricted) +
+                                         u" (the marketplace asks for "),
+                 qPrintable(m_cli->Error()));
+        QVERIFY2(m_cli->Error().contains(reason), qPrintable(m_cli->Error()));
+    }
+
+    // --json carries the reason in a field of its own; a report without its page says that
+    // it went without the category, and is no success.
+    void pageNotObtainedIsSaid_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("restricted"); // else the marketplace has gone
+        QTest::newRow("query --json, a check") << "query" << true;
+        QTest::newRow("query --json, an outage") << "query" << false;
+        QTest::newRow("report, a check") << "report" << true;
+        QTest::newRow("report, an outage") << "report" << false;
+    }
+    void pageNotObtainedIsSaid() {
+        QFETCH(QString, command);
+        QFETCH(bool, restricted);
+        QVERIFY(StartCli());
+        // An outage: a marketplace that takes the connection and never answers.
+        TestHttpServer gone;
+        QVERIFY(gone.Listen());
+        gone.Route("/offer/628450017301.html", TestResponse::Stall());
+        m_cli->rig->timing.normalFetch = std::chrono::milliseconds(300);
+        m_cli->rig->timing.resolve = std::chrono::milliseconds(300);
+        const QString offer = restricted ? m_cli->Offer(kRestricted)
+                                         : gone.BaseUrl() + u"/offer/628450017301.html";
+        const QString reason =
+            restricted ? u"the marketplace asks for a login or a check: run with --browser"_qs
+                       : u"no answer"_qs;
+        QCOMPARE(m_cli->Run({command, u"--json"_qs, offer}), exit_code::Negative);
+        QString said = u"vorlena-lookup: no page for " + offer + u" (" + reason + u')';
+        if (command == u"report")
+            said += u"; the report went without its category.";
+        QVERIFY2(m_cli->Error().contains(said), qPrintable(m_cli->Error()));
+        if (command == u"query") {
+            const QJsonObject object = QJsonDocument::fromJson(m_cli->out).object();
+            QCOMPARE(object.value(u"noPage").toString(), reason);
+            QCOMPARE(object.value(u"address").toString(), offer);
+        }
+    }
+
+    // Neither service host answers: every command says so and fails, and no made-up result
+    // is printed for what needed the catalogue.
+    void silentServiceIsSaid_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<bool>("printsLines");
+        QTest::newRow("query") << QStringList{u"query"_qs, u"OFFER"_qs}
+                               << u"vorlena-lookup: neither service host answered ("_qs << true;
+        QTest::newRow("report") << QStringList{u"report"_qs, u"OFFER"_qs}
+                                << u"vorlena-lookup: neither service host answered ("_qs << true;
+        QTest::newRow("category") << QStringList{u"category"_qs, u"57917"_qs}
+                                  << u"the catalogue could not be fetched from "_qs << false;
+        QTest::newRow("search") << QStringList{u"search"_qs, u"连衣裙"_qs}
+                                << u"the catalogue could not be fetched from "_qs << false;
+    }
+    void silentServiceIsSaid() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, said);
+        QFETCH(bool, printsLines);
+        QVERIFY(StartCli());
+        m_cli->service.reset(); // both hosts' ports closed
+        arguments.replaceInStrings(u"OFFER"_qs, m_cli->Offer(u"628450017301"_qs));
+        QCOMPARE(m_cli->Run(arguments), exit_code::Negative);
+        QVERIFY2(m_cli->Error().contains(said), qPrintable(m_cli->Error()));
+        QCOMPARE(!m_cli->Out().isEmpty(), printsLines);
     }
 
     void newerVersionIsPrintedAndDeclined() {

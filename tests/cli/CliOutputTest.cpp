@@ -159,8 +159,10 @@ private Q_SLOTS:
         const QString decoded = utf8.decode(json);
         QVERIFY2(!utf8.hasError(), json.toHex().constData()); // well-formed UTF-8 throughout
         const QJsonObject object = QJsonDocument::fromJson(json).object();
-        QCOMPARE(object.keys(), (QStringList{u"address"_qs, u"categoryLine"_qs, u"found"_qs,
-                                             u"identifier"_qs, u"name"_qs, u"nameLine"_qs}));
+        QCOMPARE(object.keys(),
+                 (QStringList{u"address"_qs, u"categoryLine"_qs, u"found"_qs, u"identifier"_qs,
+                              u"name"_qs, u"nameLine"_qs, u"noPage"_qs}));
+        QVERIFY(object.value(u"noPage").isNull());
         QCOMPARE(object.value(u"address").toString(), address);
         QCOMPARE(object.value(u"name").toString(), name);
         QCOMPARE(object.value(u"nameLine").toString(),
