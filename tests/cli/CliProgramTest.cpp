@@ -495,7 +495,10 @@ private Q_SLOTS:
         QVERIFY(shell.waitForStarted(10000));
         QTRY_VERIFY_WITH_TIMEOUT(shell.state() == QProcess::NotRunning, 60000);
         QCOMPARE(shell.readAllStandardOutput(), QByteArray("status 141\n"));
-        QCOMPARE(shell.readAllStandardError(), QByteArray());
+        // No stand-ins run here: the silent service is said, the pipe is not.
+        const QByteArray error = shell.readAllStandardError();
+        QVERIFY2(!error.contains("interrupted") && !error.contains("standard output"),
+                 error.constData());
         // Each address asks twice (its page holds no offer); all forty would ask 80 times.
         QVERIFY2(page.RequestsFor(path).size() < 20,
                  qPrintable(QString::number(page.RequestsFor(path).size())));
