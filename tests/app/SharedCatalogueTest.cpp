@@ -1,0 +1,126 @@
+// One kept catalogue for the window and the command line: the copy that the window's query
+// kept answers the command-line program's 304, and a catalogue that the command line found
+// republished is what the window's next query shows, while the window keeps running.
+#include "BuildSettings.h"
+#include "CatalogueEncoder.h"
+#include "app/Form1.h"
+#include "platform/CodePage936.h"
+#include "session/Settings.h"
+#include "shell/ServiceEndpoints.h"
+#include "support/TestHttpServer.h"
+#include "support/TestRig.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+namespace {
+
+const QByteArray kRuleTable =
+    EncodeCodePage936(u"qomra#0#<meta offer#5#\"cid\":#6#,#7#\"subject\":\"#8##9#\"#10#"_qs);
+const QByteArray kPrefixPath = "/soft/qomra/qomra_f1.txt";
+const QByteArray kCategoryPath = "/soft/qomra/qomra_f2.txt";
+
+bool ListenAt(TestHttpServer& server, const QString& hostAndPort) {
+    const QUrl url(u"http://" + hostAndPort);
+    return server.Listen(QHostAddress(url.host()), static_cast<quint16>(url.port(80)));
+}
+
+// The catalogue with 424242 under `path`, its files tagged with `version`.
+bool Publish(TestHttpServer& service, const QString& path, const QByteArray& version) {
+    const PublishedCatalogue catalogue = CatalogueEncoder().Publish({{1, u"424242"_qs, path}});
+    service.Route(kPrefixPath, TestResponse::Validated(catalogue.prefixFile, '"' + version + "-1\"",
+                                                       QByteArray()));
+    service.Route(kCategoryPath, TestResponse::Validated(catalogue.categoryFile,
+                                                         '"' + version + "-2\"", QByteArray()));
+    return catalogue.error.isEmpty();
+}
+
+// "STATUS If-None-Match" of the answers for `path` since `from`.
+QStringList Asked(const TestHttpServer& service, const QByteArray& path, qsizetype from) {
+    QStringList asked;
+    const QList<ReceivedRequest> requests = service.RequestsFor(path);
+    for (qsizetype i = from; i < requests.size(); ++i)
+        asked << QString::fromLatin1(requests[i].headers.value("if-none-match"));
+    return asked;
+}
+
+} // namespace
+
+class SharedCatalogueTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void windowAndCommandLineShareTheCopy() {
+        // The command line asks the addresses it was built with, so the servers stand there.
+        const Settings settings = BuildSettings();
+        TestHttpServer service;
+        TestHttpServer mirror;
+        TestHttpServer market;
+        if (!ListenAt(service, QUrl(settings.serviceHostA).authority()) ||
+            !ListenAt(mirror, QUrl(settings.serviceHostB).authority()) ||
+            !ListenAt(market, settings.marketDomainA))
+            QSKIP("the built-in addresses are taken (a demo running?)");
+        service.Route("/soft/qomra/get_lm2.asp", TestResponse::Ok(kRuleTable));
+        QVERIFY(Publish(service, u"女装^连衣裙"_qs, "v1"));
+        market.Route(
+            "/offer/1.html",
+            TestResponse::Ok(EncodeCodePage936(
+                u"<meta offer>{\"cid\":424242,\"subject\":\"\\u8fde\\u8863\\u88d9\"}"_qs)));
+        const QString offer = u"http://" + settings.marketDomainA + u"/offer/1.html";
+
+        // The window, its kept copies where the command line's cache folder has them.
+        QTemporaryDir home;
+        const QString cache = home.filePath(u"cache"_qs);
+        TestRig rig(settings);
+        rig.http.KeepCopies(cache + u"/Vorlena/Vorlena/catalogue", CatalogueFileUrls(settings));
+        Platform platform = rig.AsPlatform();
+        Form1 form(platform);
+        form.LeaveBusyState();
+        form.show();
+        const auto query = [&form] {
+            form.findChild<QPushButton*>(u"Command7"_qs)->click();
+            return form.findChild<QLabel*>(u"Label3"_qs)->text();
+        };
+        form.findChild<QLineEdit*>(u"Text2"_qs)->setText(offer);
+        QCOMPARE(query(), u"商品类目：女装==>连衣裙"_qs);
+        QCOMPARE(Asked(service, kCategoryPath, 0), QStringList{QString()});
+
+        const auto commandLine = [&] {
+            QProcess cli;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(u"HOME"_qs, home.path());
+            environment.insert(u"XDG_DATA_HOME"_qs, home.filePath(u"data"_qs));
+            environment.insert(u"XDG_CONFIG_HOME"_qs, home.filePath(u"config"_qs));
+            environment.insert(u"XDG_CACHE_HOME"_qs, cache);
+            environment.insert(u"no_proxy"_qs, u"*"_qs);
+            environment.remove(u"DISPLAY"_qs);
+            cli.setProcessEnvironment(environment);
+            cli.start(QStringLiteral(VORLENA_CLI_PROGRAM), {u"query"_qs, offer});
+            // The window's event loop runs meanwhile, as it would on the desktop.
+            const bool ended =
+                QTest::qWaitFor([&cli] { return cli.state() == QProcess::NotRunning; }, 60000);
+            return ended ? QString::fromUtf8(cli.readAllStandardOutput()) : u"(still running)"_qs;
+        };
+        qsizetype seen = service.RequestsFor(kCategoryPath).size();
+        QCOMPARE(commandLine(), u"商品名：连衣裙\n商品类目：女装==>连衣裙\n"_qs);
+        QCOMPARE(Asked(service, kCategoryPath, seen), QStringList{u"\"v1-2\""_qs});
+        QCOMPARE(Asked(service, kPrefixPath, seen), QStringList{u"\"v1-1\""_qs});
+
+        QVERIFY(Publish(service, u"男装^衬衫"_qs, "v2"));
+        seen = service.RequestsFor(kCategoryPath).size();
+        QCOMPARE(commandLine(), u"商品名：连衣裙\n商品类目：男装==>衬衫\n"_qs);
+        // The window asks with what the command line kept, and its 304 shows the new path.
+        QCOMPARE(query(), u"商品类目：男装==>衬衫"_qs);
+        QCOMPARE(Asked(service, kCategoryPath, seen),
+                 (QStringList{u"\"v1-2\""_qs, u"\"v2-2\""_qs}));
+    }
+};
+
+QTEST_MAIN(SharedCatalogueTest)
+#include "SharedCatalogueTest.moc"
