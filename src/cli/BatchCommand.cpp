@@ -92,14 +92,46 @@ bool ReportOutages(Console& console, const BatchRunSummary& summary) {
 
 } // namespace
 
+// The list's first bytes are a UTF-8 byte-order mark: read as code page 936 text, as the
+// window reads it, they make the first address no offer address.
+void WarnOfByteOrderMark(Console& console, QIODevice& list, const QString& name) {
+    if (list.peek(3) == "\xEF\xBB\xBF")
+        Say(console, name + u" begins with a byte-order mark, which makes its first address no "
+                            u"offer address (as in the window): save it without one.");
+}
+
+// The offer addresses of the list, read as the window reads its file: from standard input
+// for "-". No value when it could not be read.
+std::optional<BatchUrlList> ReadBatchList(const CliInvocation& run, CliPlatform& platform,
+                                          Prompts& prompts) {
+    Console& console = platform.console;
+    if (run.urlListFile == u"-") {
+        QFile standardInput;
+        QIODevice* input = platform.input;
+        if (!input) {
+            if (!standardInput.open(stdin, QIODevice::ReadOnly))
+                return std::nullopt;
+            input = &standardInput;
+        }
+        WarnOfByteOrderMark(console, *input, QStringLiteral("standard input"));
+        UrlListReader reader(*input);
+        return CollectOfferUrls(reader, platform.settings, prompts);
+    }
+    QFile file(run.urlListFile);
+    if (file.open(QIODevice::ReadOnly))
+        WarnOfByteOrderMark(console, file, run.urlListFile);
+    return ReadUrlListFile(run.urlListFile, platform.settings, prompts);
+}
+
 int RunBatchCommand(const CliInvocation& run, CliPlatform& platform) {
     Console& console = platform.console;
-    if (!IsUrlListFileName(run.urlListFile))
+    const bool fromInput = run.urlListFile == u"-";
+    if (!fromInput && !IsUrlListFileName(run.urlListFile))
         return Refuse(console,
                       run.urlListFile + u" is not a URL list: its name must hold \".txt\".");
     const QFileInfo listFile(run.urlListFile);
     const QString cannotRead = u"cannot read " + run.urlListFile + u'.';
-    if (!listFile.isFile() || !listFile.isReadable())
+    if (!fromInput && (!listFile.isFile() || !listFile.isReadable()))
         return Refuse(console, cannotRead);
 
     // With --output the file is written next to the target and then renamed onto it in one
@@ -115,7 +147,7 @@ int RunBatchCommand(const CliInvocation& run, CliPlatform& platform) {
             return Refuse(console, QStringLiteral("--output must name an .xlsx or a .csv file."));
         if (output.isDir())
             return Refuse(console, u"--output names a folder: " + run.outputPath);
-        if (IsSameExistingFile(run.urlListFile, run.outputPath))
+        if (!fromInput && IsSameExistingFile(run.urlListFile, run.outputPath))
             return Refuse(console, u"--output names the URL list " + run.urlListFile +
                                        u", which is never replaced.");
         named = output.absoluteFilePath();
@@ -138,11 +170,12 @@ int RunBatchCommand(const CliInvocation& run, CliPlatform& platform) {
 
     CliSession session(platform, run.browser);
     const std::optional<BatchUrlList> list =
-        ReadUrlListFile(run.urlListFile, platform.settings, session.Context().prompts);
+        ReadBatchList(run, platform, session.Context().prompts);
     if (!list)
         return Refuse(console, cannotRead);
     if (list->Count() == 0)
-        return Fail(console, u"no offer address in " + run.urlListFile);
+        return Fail(console, u"no offer address in " +
+                                 (fromInput ? QStringLiteral("standard input") : run.urlListFile));
     SendEarlyRequests(platform.http, platform.settings, {kBatchStamps, true, {}});
     session.Start();
 

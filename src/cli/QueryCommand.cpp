@@ -16,6 +16,12 @@
 
 namespace {
 
+// No web address is this long, as the URL list reader counts an item: a longer line is read
+// to its end in pieces but not kept (readLine takes one byte less than it is given).
+constexpr qint64 kLongestLineBytes = 64 * 1024;
+// What a message shows of a line that is no address.
+constexpr qsizetype kShownPart = 40;
+
 // The addresses of a run over several: the arguments in order, or the lines of standard input
 // as they come (a pipe's first answers appear before its last address is written).
 class AddressList {
@@ -32,22 +38,32 @@ public:
         }
     }
 
-    // The next address; blank lines of the input are passed over.
-    std::optional<QString> Next() {
+    // The next address; blank lines of the input are passed over. A line read from the input
+    // loses the spaces around it, as an item of a URL list does. `tooLong` is set, and the
+    // line's beginning given, for a line longer than any web address.
+    std::optional<QString> Next(bool& tooLong) {
+        tooLong = false;
         if (!m_input) {
             if (m_next >= m_arguments.size())
                 return std::nullopt;
             return m_arguments.at(m_next++);
         }
         for (;;) {
-            const QByteArray bytes = m_input->readLine();
+            QByteArray bytes = m_input->readLine(kLongestLineBytes + 2);
             if (bytes.isEmpty())
                 return std::nullopt;
+            if (!bytes.endsWith('\n') && bytes.size() > kLongestLineBytes) {
+                // The rest of the line is read and dropped, piece by piece.
+                for (QByteArray rest = bytes; !rest.isEmpty() && !rest.endsWith('\n');)
+                    rest = m_input->readLine(kLongestLineBytes + 2);
+                tooLong = true;
+                return QString::fromUtf8(bytes.left(4 * kShownPart)).left(kShownPart);
+            }
             QString line = QString::fromUtf8(bytes);
             while (line.endsWith(u'\n') || line.endsWith(u'\r'))
                 line.chop(1);
             if (!text::IsBlank(line))
-                return line;
+                return text::Trim(line);
         }
     }
 
@@ -90,9 +106,20 @@ int RunQueryList(const CliInvocation& run, CliPlatform& platform, bool one) {
     QueryCatalogue catalogue;
     int worst = exit_code::Success;
     bool any = false;
-    while (const std::optional<QString> address = addresses.Next()) {
+    bool tooLong = false;
+    while (const std::optional<QString> address = addresses.Next(tooLong)) {
         any = true;
-        if (const auto message = CheckSingleQueryInput(*address)) {
+        if (tooLong) {
+            Say(console, *address + u"…: a line longer than any web address, so no address.");
+            worst = std::max(worst, exit_code::Usage);
+            continue;
+        }
+        // A NUL would cut the address where the client reads it: no address holds one.
+        const auto message =
+            address->contains(QChar(0))
+                ? std::optional<QString>(QStringLiteral("输入的商品网址有误，请检查！"))
+                : CheckSingleQueryInput(*address);
+        if (message) {
             Say(console, *address + u": " + *message);
             worst = std::max(worst, exit_code::Usage);
             continue;

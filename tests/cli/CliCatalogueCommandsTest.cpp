@@ -431,6 +431,66 @@ private Q_SLOTS:
         // Both fetches of the batch, and no retry: each was answered within its limit.
         QCOMPARE(m_market->RequestsFor(OfferPath(u"1"_qs)).size(), 2);
     }
+
+    // `batch -` reads the URL list from standard input as the window reads a file; a list
+    // that begins with a byte-order mark loses its first address, as there, and is warned of.
+    void batchReadsTheListFromStandardInput_data() {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QString>("rows"); // the names in the CSV, in order
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("spaces around") << QByteArray("   ") << u"夏季连衣裙,贴膜"_qs << false;
+        QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF") << u"贴膜"_qs << true;
+    }
+    void batchReadsTheListFromStandardInput() {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, rows);
+        QFETCH(bool, warned);
+        const QString output = m_folder.filePath(u"from-input.csv"_qs);
+        const QByteArray list =
+            before + Offer(u"1"_qs).toUtf8() + "  \r\n" + Offer(u"3"_qs).toUtf8() + "\r\n";
+        QCOMPARE(Run({u"batch"_qs, u"-"_qs, u"--output"_qs, output}, list), exit_code::Success);
+        QFile file(output);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QStringList names;
+        for (const QByteArray& line : file.readAll().mid(3).split('\n').mid(1)) {
+            if (!line.trimmed().isEmpty())
+                names << QString::fromUtf8(line.left(line.indexOf(',')));
+        }
+        QCOMPARE(names.join(u','), rows);
+        QCOMPARE(Error().contains(u"vorlena-lookup: standard input begins with a byte-order mark"),
+                 warned);
+    }
+
+    // `query -` reads a line as the batch reads an item: spaces around it go; a line longer
+    // than any web address is read in pieces, is no address, and shows only its beginning;
+    // a NUL fails the input check instead of cutting the address.
+    void queryReadsLinesAsTheBatchReadsItems_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("spaces around") << QByteArray("  OFFER1 ") << QString();
+        QTest::newRow("longer than any address")
+            << "http://" + QByteArray(3 * 1024 * 1024, 'a')
+            << u"vorlena-lookup: http://aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa…: a line longer than "
+               u"any web address, so no address.\n"_qs;
+        QTest::newRow("a NUL")
+            << QByteArray("OFFER1\0\x1b[2J", 11)
+            << u"vorlena-lookup: OFFER1\uFFFD\uFFFD[2J: 输入的商品网址有误，请检查！\n"_qs;
+    }
+    void queryReadsLinesAsTheBatchReadsItems() {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, said);
+        line.replace("OFFER1", Offer(u"1"_qs).toUtf8());
+        said.replace(u"OFFER1"_qs, Offer(u"1"_qs));
+        const QByteArray input = line + "\n" + Offer(u"3"_qs).toUtf8() + "\n";
+        const int code = Run({u"query"_qs, u"-"_qs}, input);
+        QCOMPARE(Error(), said);
+        QCOMPARE(code, said.isEmpty() ? exit_code::Success : exit_code::Usage);
+        const QString third = u"商品名：贴膜\n商品类目：数码==>手机、配件==>贴膜\n\n"_qs;
+        QCOMPARE(Out(), said.isEmpty()
+                            ? u"商品名：夏季连衣裙\n商品类目：服装==>女装==>连衣裙\n\n"_qs + third
+                            : third);
+        QCOMPARE(m_market->RequestsFor(OfferPath(u"1"_qs)).size(), said.isEmpty() ? 1 : 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(CliCatalogueCommandsTest)
