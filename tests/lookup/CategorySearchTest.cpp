@@ -58,6 +58,7 @@ QString L(const QString& plain) {
     return out;
 }
 
+#ifdef Q_OS_LINUX
 // The peak resident memory of this process in bytes since the last reset, or -1 where the
 // system does not say.
 qint64 PeakResidentBytes() {
@@ -75,6 +76,7 @@ bool ResetPeakResidentBytes() {
     QFile clear(u"/proc/self/clear_refs"_qs);
     return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
+#endif
 
 } // namespace
 
@@ -270,7 +272,7 @@ private Q_SLOTS:
     void memoryFollowsTheCatalogueNotItsPaths() {
 #ifndef Q_OS_LINUX
         QSKIP("peak resident memory is read from /proc");
-#endif
+#else
         QString upper;
         for (int k = 0; upper.size() < 4000; ++k)
             upper += u"Level" + QString::number(k) + u'^';
@@ -291,6 +293,7 @@ private Q_SLOTS:
         // Every path joined would be about 240 MB, twice that with the Latin letters folded;
         // the catalogue itself is below 1 MB.
         QVERIFY2(growth < 48 * 1024 * 1024, qPrintable(QString::number(growth)));
+#endif
     }
 
     void foldsLatinLettersOnly() {
