@@ -624,6 +624,30 @@ private Q_SLOTS:
     }
 #endif
 
+    // A foreign page whose address merely names the marketplace's domain is no offer.
+    void batchTakesOffersOnlyOnTheMarketsHost() {
+        QVERIFY(StartCli());
+        TestHttpServer foreign;
+        QVERIFY(foreign.Listen());
+        foreign.Route("/offer/2.html", TestResponse::Ok("<title>foreign</title>"));
+        const QString domainA = m_cli->market->BaseUrlA().mid(7);
+        const QString list = m_cli->Folder(QStringLiteral("two.txt"));
+        WriteFile(list, (foreign.BaseUrl() + u"/offer/2.html?" + domainA + u"\r\n" +
+                         m_cli->Offer(QStringLiteral("628450017302")))
+                            .toUtf8());
+        const QString output = m_cli->Folder(QStringLiteral("rows.xlsx"));
+        QCOMPARE(m_cli->Run({QStringLiteral("batch"), list, QStringLiteral("--output"), output}),
+                 exit_code::Success);
+        QCOMPARE(foreign.Requests().size(), 0);
+        QVERIFY2(m_cli->Error().contains(u"共查询1个商品，正在查询第1个商品"),
+                 qPrintable(m_cli->Error()));
+        const XlsxContent content = ReadXlsx(output);
+        QVERIFY2(content.error.isEmpty(), qPrintable(content.error));
+        QCOMPARE(content.values.value(u"A2"_qs), u"纯棉四件套 全棉床单被套 1.8m床");
+        QCOMPARE(content.values.value(u"C2"_qs), m_cli->Offer(QStringLiteral("628450017302")));
+        QVERIFY(!content.values.contains(u"A3"_qs));
+    }
+
     void batchWithoutOutputWritesIntoTheDocumentsFolder() {
         QVERIFY(StartCli());
         const QString list = m_cli->Folder(QStringLiteral("one.txt"));
