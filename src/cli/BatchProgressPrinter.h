@@ -18,6 +18,9 @@ public:
     void Finish();
 
     static QString Bar(qsizetype done, qsizetype total, int width);
+    // `line` cut to fit in `columns` terminal columns less one, so that it never wraps and
+    // the next redraw clears all of it; whole as it is when `columns` is 0 (unknown).
+    static QString CutToColumns(const QString& line, int columns);
 
 private:
     Console& m_console;

@@ -38,15 +38,20 @@ const QList<CommandInfo>& Commands() {
                         "  1  the query ran, but no category was found (for one of them)\n"
                         "  2  usage error, or an address failed the input check (message on\n"
                         "     standard error; the other addresses are still queried)\n"
-                        "  128+N  interrupted by signal N (130: Ctrl+C): no result printed\n")},
+                        "  128+N  interrupted by signal N (130: Ctrl+C): no result printed\n"
+                        "  141  standard output was closed (a pipe's reader left): the run ended\n"
+                        "     at once, silently\n")},
         {CliCommand::Report, QStringLiteral("report"), QStringLiteral("[options] URL"),
          QStringLiteral("Reports a wrong or missing category to the service."),
          QStringLiteral("Reports a wrong or missing category for an offer address to the service\n"
                         "and prints the outcome message."),
          QStringLiteral("  0  the service accepted the report (\"提交网址成功！\")\n"
-                        "  1  the report was not accepted\n"
+                        "  1  the report was not accepted, or went without its category (no\n"
+                        "     page)\n"
                         "  2  usage error, or the address failed the input check\n"
-                        "  128+N  interrupted by signal N (130: Ctrl+C): no result printed\n")},
+                        "  128+N  interrupted by signal N (130: Ctrl+C): no result printed\n"
+                        "  141  standard output was closed (a pipe's reader left): the run ended\n"
+                        "     at once, silently\n")},
         {CliCommand::Batch, QStringLiteral("batch"), QStringLiteral("[options] FILE"),
          QStringLiteral("Looks up every offer address of a URL list into a workbook."),
          QStringLiteral("Imports the offer addresses of a URL list file (.txt, at most 200),\n"
@@ -59,22 +64,31 @@ const QList<CommandInfo>& Commands() {
                         "  2  usage error, FILE is not a readable .txt URL list, or --output is\n"
                         "     not an .xlsx or .csv file, or is the URL list itself\n"
                         "  128+N  interrupted by signal N (130: Ctrl+C): the rows collected are\n"
-                        "     kept, beside an existing --output file, never over it\n")},
+                        "     kept, beside an existing --output file, never over it\n"
+                        "  141  standard output was closed (a pipe's reader left): the run ended\n"
+                        "     at once, silently\n")},
         {CliCommand::Category, QStringLiteral("category"), QStringLiteral("[options] ID..."),
          QStringLiteral("Prints the category path of category identifiers."),
          QStringLiteral("Fetches the catalogue as the query does and prints, for each ID, its\n"
                         "path as the window's category line shows it, one line per ID."),
          QStringLiteral("  0  the catalogue holds every ID\n"
-                        "  1  it lacks at least one (\"没找到该商品类目\" on its line)\n"
-                        "  2  usage error: an ID that is not decimal digits\n")},
+                        "  1  it lacks at least one (\"没找到该商品类目\" on its line), or the\n"
+                        "     service gave no catalogue (nothing printed)\n"
+                        "  2  usage error: an ID that is not decimal digits\n"
+                        "  128+N  interrupted by signal N (130: Ctrl+C): no result printed\n"
+                        "  141  standard output was closed (a pipe's reader left): the run ended\n"
+                        "     at once, silently\n")},
         {CliCommand::Search, QStringLiteral("search"), QStringLiteral("[options] TEXT..."),
          QStringLiteral("Lists the categories whose path holds every TEXT."),
          QStringLiteral("Fetches the catalogue and prints every category whose path contains\n"
                         "all the TEXTs (Latin letters in either case): the identifier, a tab\n"
                         "and the path, sorted by path."),
          QStringLiteral("  0  at least one category matched\n"
-                        "  1  none matched\n"
-                        "  2  usage error, or an empty TEXT\n")},
+                        "  1  none matched, or the service gave no catalogue\n"
+                        "  2  usage error, or an empty TEXT\n"
+                        "  128+N  interrupted by signal N (130: Ctrl+C): no result printed\n"
+                        "  141  standard output was closed (a pipe's reader left): the run ended\n"
+                        "     at once, silently\n")},
     };
     return commands;
 }
@@ -195,7 +209,7 @@ QString CliOverviewHelp() {
             u"  -v, --version  Shows the program version.\n"
             u"  --verbose      Also prints what Qt and the web engine report.\n"
             u"\nExit codes: 0 success, 1 not found / not accepted / not written, 2 usage or\n"
-            u"input error, 128 + N interrupted by signal N.\n'" +
+            u"input error, 128+N interrupted by signal N, 141 standard output closed.\n'" +
             kProgram + u" COMMAND --help' lists each command's.\n";
     return text;
 }

@@ -20,6 +20,10 @@ public:
     void Error(const QString& text);
     void OutBytes(const QByteArray& bytes);
     bool ErrorIsTerminal() const { return m_errorIsTerminal; }
+    // The width of the terminal that standard error shows on, asked each time (it may be
+    // resized); 0 when unknown.
+    void SetErrorColumns(std::function<int()> columns) { m_errorColumns = std::move(columns); }
+    int ErrorColumns() const { return m_errorColumns ? m_errorColumns() : 0; }
 
     // Called once when standard output's reader has gone (a closed pipe): the run ends as
     // if it had received SIGPIPE.
@@ -34,6 +38,7 @@ private:
     QIODevice& m_error;
     bool m_errorIsTerminal;
     std::function<void()> m_onOutputClosed;
+    std::function<int()> m_errorColumns;
     bool m_outputFailed = false;
     bool m_outputClosed = false;
     QString m_outputFailure;

@@ -64,6 +64,7 @@ int main(int argc, char* argv[]) {
     ConsoleStream error(ConsoleStream::Channel::Error);
     // The progress line is redrawn only where the terminal or console takes escapes.
     Console console(out, error, error.AcceptsEscapes());
+    console.SetErrorColumns([&error] { return error.Columns(); });
     if (const QString message = CheckCodePage936Converter(); !message.isEmpty()) {
         console.Error(u"vorlena-lookup: " + message + u'\n');
         return exit_code::Usage;

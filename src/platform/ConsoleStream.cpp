@@ -9,6 +9,7 @@
 #ifdef Q_OS_WIN
 #include <qt_windows.h>
 #else
+#include <sys/ioctl.h>
 #include <unistd.h>
 #endif
 
@@ -70,6 +71,12 @@ public:
     bool ReaderGone() const override {
         return m_error == ERROR_BROKEN_PIPE || m_error == ERROR_NO_DATA;
     }
+    int Columns() const override {
+        CONSOLE_SCREEN_BUFFER_INFO info;
+        if (!m_console || !GetConsoleScreenBufferInfo(m_handle, &info))
+            return 0;
+        return info.srWindow.Right - info.srWindow.Left + 1;
+    }
     QString FailureText() const override {
         wchar_t* text = nullptr;
         const DWORD size =
@@ -117,7 +124,13 @@ public:
         }
         return true;
     }
-    bool EnableEscapes() override { return ::isatty(m_descriptor) != 0; }
+    bool EnableEscapes() override {
+        return TerminalRedraws(::isatty(m_descriptor) != 0, qgetenv("TERM"));
+    }
+    int Columns() const override {
+        winsize size{};
+        return ::ioctl(m_descriptor, TIOCGWINSZ, &size) == 0 ? int(size.ws_col) : 0;
+    }
     bool ReaderGone() const override { return m_error == EPIPE; }
     QString FailureText() const override { return QString::fromLocal8Bit(std::strerror(m_error)); }
 
@@ -126,6 +139,14 @@ private:
     int m_error = 0;
 };
 #endif
+
+} // namespace
+
+bool TerminalRedraws(bool isTerminal, const QByteArray& term) {
+    return isTerminal && !term.isEmpty() && term != "dumb";
+}
+
+namespace {
 
 std::unique_ptr<ConsoleSink> StandardSink(ConsoleStream::Channel channel) {
 #ifdef Q_OS_WIN

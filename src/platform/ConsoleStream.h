@@ -12,6 +12,10 @@
 
 #include <memory>
 
+// A terminal redraws a line only when it is one and says it can: TERM unset, empty or "dumb"
+// (an editor's shell buffer, a CI log) prints escapes as they are.
+bool TerminalRedraws(bool isTerminal, const QByteArray& term);
+
 // Where a ConsoleStream writes: the system's standard handle, or a recorder in tests.
 class ConsoleSink {
 public:
@@ -28,6 +32,8 @@ public:
     virtual bool ReaderGone() const { return false; }
     // After a failed write: the system's words for why.
     virtual QString FailureText() const { return {}; }
+    // The terminal's or console's width in columns; 0 when unknown or not one.
+    virtual int Columns() const { return 0; }
 };
 
 class ConsoleStream : public QIODevice {
@@ -45,6 +51,7 @@ public:
     // After a write failed: what the sink says about it.
     bool ReaderGone() const { return m_sink->ReaderGone(); }
     QString FailureText() const { return m_sink->FailureText(); }
+    int Columns() const { return m_sink->Columns(); }
 
 protected:
     qint64 readData(char*, qint64) override { return -1; }

@@ -1,5 +1,7 @@
 #include "cli/CliArguments.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 Q_DECLARE_METATYPE(CliCommand)
@@ -185,7 +187,8 @@ private Q_SLOTS:
             << "query --timeout \x1b[2J http://a.test/offer/1.html"
             << "--timeout takes a number of seconds above 0, not '\uFFFD[2J'"
             << "Try 'vorlena-lookup query --help'.";
-        QTest::newRow("kind with escapes") << "report --kind \xc2\x9b" "2J http://a.test/offer/1.html"
+        QTest::newRow("kind with escapes") << "report --kind \xc2\x9b"
+                                              "2J http://a.test/offer/1.html"
                                            << "--kind takes 1 or 2, not '\uFFFD2J'"
                                            << "Try 'vorlena-lookup report --help'.";
         QTest::newRow("option with escapes") << "query --x\x1b[2J http://a.test/offer/1.html"
@@ -249,6 +252,34 @@ private Q_SLOTS:
             QVERIFY2(parse.text.contains(mention), qPrintable(mention + u" in\n" + parse.text));
         // The usage line names the program, not the path it was started from.
         QVERIFY(!parse.text.contains(u"/usr/bin"));
+    }
+
+    // Each command's help lists every exit status that the manual's table lists.
+    void helpListsTheManualsExitCodes_data() {
+        QTest::addColumn<QString>("command");
+        for (const char* command : {"query", "report", "batch", "category", "search"})
+            QTest::newRow(command) << QString::fromLatin1(command);
+    }
+    void helpListsTheManualsExitCodes() {
+        QFETCH(QString, command);
+        QFile manual(QStringLiteral(VORLENA_CLI_MANUAL));
+        QVERIFY(manual.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(manual.readAll());
+        const qsizetype table = text.indexOf(u"### Exit codes");
+        QVERIFY(table >= 0);
+        QStringList codes;
+        static const QRegularExpression row(QStringLiteral("^\\| ([0-9][0-9 +N]*) \\|"),
+                                            QRegularExpression::MultilineOption);
+        auto rows = row.globalMatch(
+            text.mid(table, text.indexOf(u"\n\n", text.indexOf(u"| 0 |", table)) - table));
+        while (rows.hasNext())
+            codes << rows.next().captured(1).remove(u' ');
+        QVERIFY2(codes.size() >= 5, qPrintable(codes.join(u' ')));
+        const CliParse parse =
+            ParseCliArguments(Words((command + u" --help").toUtf8().constData()));
+        for (const QString& code : codes)
+            QVERIFY2(parse.text.contains(u"\n  " + code + u"  "),
+                     qPrintable(code + u" in\n" + parse.text));
     }
 
     void timeoutOption_data() {

@@ -108,6 +108,33 @@ private Q_SLOTS:
                      BatchProgressPrinter::Bar(2, 3, 24) + u"  " + kClosing + u'\n');
     }
 
+    // Cut to the terminal's width less one column, wide characters counted twice, so that a
+    // long busy text never wraps and leaves old lines behind at each redraw.
+    void progressLineCutToTheTerminalsWidth_data() {
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<QString>("line");
+        // The bar, its count and two spaces take 32 columns, the text the rest but the last.
+        QTest::newRow("unknown width: whole")
+            << 0 << u"[------------------------] 0/3  "_qs + kFirst;
+        QTest::newRow("wide: whole") << 200 << u"[------------------------] 0/3  "_qs + kFirst;
+        QTest::newRow("Chinese counted twice")
+            << 40 << u"[------------------------] 0/3  共查询3"_qs;
+        QTest::newRow("no half of a wide character")
+            << 38 << u"[------------------------] 0/3  共查"_qs;
+        QTest::newRow("narrower than the bar") << 10 << u"[--------"_qs;
+    }
+    void progressLineCutToTheTerminalsWidth() {
+        QFETCH(int, columns);
+        QFETCH(QString, line);
+        CaughtConsole caught(true);
+        caught.console.SetErrorColumns([columns] { return columns; });
+        {
+            BatchProgressPrinter progress(caught.console, 3);
+            progress.Show(kFirst);
+        }
+        QCOMPARE(QString::fromUtf8(caught.error), u"\r\x1b[K" + line + u'\n');
+    }
+
     void bar_data() {
         QTest::addColumn<int>("done");
         QTest::addColumn<int>("total");

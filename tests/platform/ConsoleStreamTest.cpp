@@ -39,6 +39,23 @@ private:
 class ConsoleStreamTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // Only a terminal that says it can redraw a line gets the escapes that redraw it.
+    void terminalRedraws_data() {
+        QTest::addColumn<bool>("isTerminal");
+        QTest::addColumn<QByteArray>("term");
+        QTest::addColumn<bool>("redraws");
+        QTest::newRow("xterm") << true << QByteArray("xterm-256color") << true;
+        QTest::newRow("dumb") << true << QByteArray("dumb") << false;
+        QTest::newRow("no TERM") << true << QByteArray() << false;
+        QTest::newRow("a file") << false << QByteArray("xterm") << false;
+    }
+    void terminalRedraws() {
+        QFETCH(bool, isTerminal);
+        QFETCH(QByteArray, term);
+        QFETCH(bool, redraws);
+        QCOMPARE(TerminalRedraws(isTerminal, term), redraws);
+    }
+
     // UTF-8 written in pieces, cut inside a character, reaches a console as whole characters.
     void consoleGetsWholeCharacters_data() {
         QTest::addColumn<int>("cut");
