@@ -169,6 +169,7 @@ int RunBatchCommand(const CliInvocation& run, CliPlatform& platform) {
     }
 
     CliSession session(platform, run.browser);
+    session.SetDeadline(run.deadline);
     const std::optional<BatchUrlList> list =
         ReadBatchList(run, platform, session.Context().prompts);
     if (!list)
@@ -191,7 +192,13 @@ int RunBatchCommand(const CliInvocation& run, CliPlatform& platform) {
         };
         summary = RunBatch(
             session.Context(), *list, *sheet,
-            [&progress, csv](const QString& text) {
+            [&progress, &session, csv](const QString& text) {
+                // The batch says "共查询N个商品，正在查询第k个商品" as it begins address k, and
+                // something else once it has visited its last: each address's own deadline.
+                if (text.startsWith(u"共查询"))
+                    session.StartDeadline();
+                else
+                    session.EndDeadline();
                 // The window's closing text names the workbook; a CSV file is no workbook.
                 progress.Show(csv ? QString(text).replace(u"Excel"_qs, u"CSV"_qs) : text);
             },

@@ -262,6 +262,12 @@ CliParse ParseCliArguments(const QStringList& arguments) {
         QStringLiteral("Waits at most SECONDS for each answer (and the script redirect), "
                        "instead of the window's limits (5 s at start-up, 60 s otherwise)."),
         QStringLiteral("SECONDS"));
+    const QCommandLineOption deadline(
+        QStringLiteral("deadline"),
+        QStringLiteral("Gives each address at most SECONDS in all: its fetches, their retries, "
+                       "the browser window and the script redirect. What it has by then is "
+                       "its result."),
+        QStringLiteral("SECONDS"));
     const QCommandLineOption open(
         QStringLiteral("open"),
         QStringLiteral("Opens the written workbook with the desktop's default application."));
@@ -274,19 +280,19 @@ CliParse ParseCliArguments(const QStringList& arguments) {
     parser.addOption(VerboseOption());
     switch (info->command) {
     case CliCommand::Query:
-        parser.addOptions({json, browser, timeout});
+        parser.addOptions({json, browser, timeout, deadline});
         parser.addPositionalArgument(
             QStringLiteral("URL"),
             QStringLiteral("Offer addresses, or - for one address a line from standard input."),
             QStringLiteral("URL..."));
         break;
     case CliCommand::Report:
-        parser.addOptions({kind, json, browser, timeout});
+        parser.addOptions({kind, json, browser, timeout, deadline});
         parser.addPositionalArgument(QStringLiteral("URL"),
                                      QStringLiteral("The offer address whose category is wrong."));
         break;
     case CliCommand::Batch:
-        parser.addOptions({output, open, browser, timeout});
+        parser.addOptions({output, open, browser, timeout, deadline});
         parser.addPositionalArgument(
             QStringLiteral("FILE"),
             QStringLiteral("URL list: addresses separated by commas or line breaks."));
@@ -336,6 +342,13 @@ CliParse ParseCliArguments(const QStringList& arguments) {
         if (!run.timeout)
             return Failure(u"--timeout takes a number of seconds above 0, not '" +
                                parser.value(timeout) + u"'.",
+                           info->name);
+    }
+    if (parser.isSet(deadline)) {
+        run.deadline = ParseTimeout(parser.value(deadline));
+        if (!run.deadline)
+            return Failure(u"--deadline takes a number of seconds above 0, not '" +
+                               parser.value(deadline) + u"'.",
                            info->name);
     }
     switch (info->command) {

@@ -24,6 +24,8 @@ struct CliInvocation {
     bool browser = false; // query, report, batch
     // query, report, batch: --timeout, the longest wait for one answer; none: the window's
     std::optional<std::chrono::milliseconds> timeout;
+    // query, report, batch: --deadline, the longest one address's whole work may take.
+    std::optional<std::chrono::milliseconds> deadline;
 };
 
 struct CliParse {

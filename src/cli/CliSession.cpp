@@ -54,7 +54,9 @@ CliSession::CliSession(CliPlatform& platform, bool browser)
     }
 }
 
-CliSession::~CliSession() = default;
+CliSession::~CliSession() {
+    EndDeadline();
+}
 
 void CliSession::Start() {
     m_serviceSilent = !RunStartupExchange(m_context) && !m_platform.shutdown.IsRequested();
@@ -68,13 +70,25 @@ void CliSession::SayServiceSilent() {
                                 u", " + m_platform.settings.serviceHostB + u").");
 }
 
+void CliSession::StartDeadline() {
+    if (m_deadline)
+        m_platform.shutdown.SetWaitsEndBy(QDeadlineTimer(*m_deadline, Qt::PreciseTimer));
+}
+
+void CliSession::EndDeadline() {
+    m_platform.shutdown.SetWaitsEndBy(QDeadlineTimer(QDeadlineTimer::Forever));
+}
+
 void CliSession::BeginAddress(const QString& address) {
+    StartDeadline();
     m_noting.unanswered = 0;
     m_answers = 0;
     m_addressHost = HostAndPort(QUrl(address.trimmed()));
 }
 
 QString CliSession::NoPageReason() const {
+    if (m_deadline && m_platform.shutdown.WaitsEndBy().hasExpired())
+        return u"its --deadline of " + QString::number(m_deadline->count() / 1000.0) + u" s passed";
     if (m_answers == 0)
         return QStringLiteral("no answer");
     if (m_noting.unanswered == 0)

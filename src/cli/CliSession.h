@@ -14,7 +14,9 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 
 class CliSession {
 public:
@@ -35,8 +37,13 @@ public:
     // Why the chain gave no page for the address of the last query: the marketplace asked
     // for a login or a check that no browser window took, or nothing came at all.
     QString NoPageReason() const;
-    // Before each address, so that NoPageReason speaks of it alone.
+    // Before each address, so that NoPageReason speaks of it alone; starts its deadline.
     void BeginAddress(const QString& address);
+    // --deadline: the longest one address's whole work may take.
+    void SetDeadline(std::optional<std::chrono::milliseconds> deadline) { m_deadline = deadline; }
+    // Every wait of the address ends by its deadline, if it has one; then no more.
+    void StartDeadline();
+    void EndDeadline();
 
     AppContext& Context() { return m_context; }
 
@@ -61,6 +68,7 @@ private:
     QObject m_watch;       // context of the connection that counts the marketplace's answers
     QString m_addressHost; // the host and port of the address in hand
     int m_answers = 0;     // answers from it, error pages included
+    std::optional<std::chrono::milliseconds> m_deadline;
     bool m_browserAsked;
     bool m_browserWindow;
     bool m_serviceSilent = false;

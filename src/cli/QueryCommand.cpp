@@ -126,6 +126,7 @@ int RunQueryList(const CliInvocation& run, CliPlatform& platform, bool one) {
         }
         if (!session) {
             session.emplace(platform, run.browser);
+            session->SetDeadline(run.deadline);
             SendEarlyRequests(platform.http, platform.settings,
                               {kSingleQueryStamps, true, {*address}});
             session->Start();
@@ -138,6 +139,7 @@ int RunQueryList(const CliInvocation& run, CliPlatform& platform, bool one) {
             return Interrupted(console, platform.shutdown); // an unwound query has no result
         const std::optional<QString> noPage =
             SayWhatWasMissing(*session, console, table, result, *address);
+        session->EndDeadline();
         if (run.json)
             console.OutBytes(QueryResultJson(result, *address, noPage));
         else if (one)

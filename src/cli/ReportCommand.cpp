@@ -13,6 +13,7 @@ int RunReportCommand(const CliInvocation& run, CliPlatform& platform) {
     if (const auto message = CheckReportOfferId(run.address))
         return Refuse(platform.console, *message);
     CliSession session(platform, run.browser);
+    session.SetDeadline(run.deadline);
     SendEarlyRequests(platform.http, platform.settings, {kReportStamps, false, {run.address}});
     session.Start();
     session.BeginAddress(run.address);
@@ -26,6 +27,7 @@ int RunReportCommand(const CliInvocation& run, CliPlatform& platform) {
     if (withoutCategory)
         Say(platform.console, u"no page for " + run.address + u" (" + session.NoPageReason() +
                                   u"); the report went without its category.");
+    session.EndDeadline();
     if (run.json)
         platform.console.OutBytes(ReportOutcomeJson(outcome));
     else

@@ -99,9 +99,13 @@ std::optional<QJsonObject> BrowserProgramClient::Await(qint64 id) {
             return it == m_pending.cend() || it->reply.has_value();
         },
         QDeadlineTimer(QDeadlineTimer::Forever));
-    const auto it = m_pending.constFind(id);
-    if (it == m_pending.cend() || !it->reply) {
-        m_pending.remove(id);
+    const auto it = m_pending.find(id);
+    if (it == m_pending.end())
+        return std::nullopt;
+    if (!it->reply) {
+        // The wait ended first (shutdown, or the address's time was up): a reply that
+        // comes later is dropped, and the hang check still holds the request to its limit.
+        it->awaited = false;
         return std::nullopt;
     }
     const std::optional<QJsonObject> reply = *it->reply;

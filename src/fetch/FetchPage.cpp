@@ -131,6 +131,8 @@ FetchResult FetchPage(const FetchContext& context, const QString& requested, int
         return std::nullopt;
     if (context.shutdown.IsRequested())
         return std::nullopt;
+    if (context.shutdown.WaitsEndBy().hasExpired())
+        return QString(); // the address's time is up: nothing more is sent for it
 
     const auto limit = mode == 2 ? context.timing.shortFetch : context.timing.normalFetch;
     // Replies started early for later steps hold no more than this fetch would take.
@@ -140,7 +142,7 @@ FetchResult FetchPage(const FetchContext& context, const QString& requested, int
     ReplyPtr reply(first.reply);
     Attempt attempt =
         first.late ? Attempt::TimedOut : AwaitReply(context, reply.get(), first.deadline);
-    if (attempt == Attempt::TimedOut) {
+    if (attempt == Attempt::TimedOut && !context.shutdown.WaitsEndBy().hasExpired()) {
         const HttpClient::Sent retry = context.http.Get(url, limit);
         reply.reset(retry.reply);
         attempt = AwaitReply(context, reply.get(), retry.deadline);

@@ -10,6 +10,9 @@ Wait::Wait(Shutdown& shutdown)
 }
 
 WaitOutcome Wait::Until(const std::function<bool()>& done, QDeadlineTimer deadline) {
+    const QDeadlineTimer endBy = m_shutdown.WaitsEndBy();
+    if (!endBy.isForever() && (deadline.isForever() || endBy.deadline() < deadline.deadline()))
+        deadline = endBy;
     QTimer timer;
     // Coarse timers may fire up to 5 % early; the deadline is re-checked on waking anyway.
     timer.setTimerType(Qt::PreciseTimer);

@@ -173,6 +173,13 @@ private Q_SLOTS:
         QTest::newRow("no list") << "batch --open"
                                  << "batch takes one FILE, 0 given"
                                  << "Try 'vorlena-lookup batch --help'.";
+        QTest::newRow("deadline not a number")
+            << "query --deadline soon http://a.test/offer/1.html"
+            << "--deadline takes a number of seconds above 0, not 'soon'"
+            << "Try 'vorlena-lookup query --help'.";
+        QTest::newRow("deadline on search") << "search --deadline 3 裙"
+                                            << "unknown option '--deadline'"
+                                            << "Try 'vorlena-lookup search --help'.";
         QTest::newRow("short option as typed") << "query -b http://a.test/offer/1.html"
                                                << "unknown option '-b'"
                                                << "Try 'vorlena-lookup query --help'.";

@@ -491,6 +491,48 @@ private Q_SLOTS:
                             : third);
         QCOMPARE(m_market->RequestsFor(OfferPath(u"1"_qs)).size(), said.isEmpty() ? 1 : 0);
     }
+
+    // --deadline bounds one address's whole work: no retry and no further fetch once it has
+    // passed, the page said missing for that reason, and the next address starts afresh.
+    void deadlineBoundsEachAddress_data() {
+        QTest::addColumn<bool>("batch");
+        QTest::newRow("query") << false;
+        QTest::newRow("batch of three") << true;
+    }
+    void deadlineBoundsEachAddress() {
+        QFETCH(bool, batch);
+        using namespace std::chrono_literals;
+        // Each fetch would wait 1.5 s, and ask again: the address has 0.4 s in all.
+        m_rig->timing.normalFetch = 1500ms;
+        const QStringList ids{u"1"_qs, u"2"_qs, u"3"_qs};
+        ServeOffer(u"1"_qs, u"1031910"_qs, u"夏季连衣裙"_qs, 2000);
+        ServeOffer(u"2"_qs, u"424242"_qs, u"保温杯"_qs, 2000);
+        ServeOffer(u"3"_qs, u"50012"_qs, u"贴膜"_qs, 2000);
+        QStringList arguments{u"query"_qs, u"--deadline"_qs, u"0.4"_qs, Offer(u"1"_qs)};
+        if (batch) {
+            QString list;
+            for (const QString& id : ids)
+                list += Offer(id) + u"\r\n";
+            const QString listPath = m_folder.filePath(u"slow.txt"_qs);
+            QFile file(listPath);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(list.toUtf8());
+            file.close();
+            arguments = {u"batch"_qs, listPath,       u"--deadline"_qs,
+                         u"0.4"_qs,   u"--output"_qs, m_folder.filePath(u"slow.csv"_qs)};
+        }
+        QCOMPARE(Run(arguments), exit_code::Negative);
+        for (const QString& id : batch ? ids : ids.mid(0, 1)) {
+            QCOMPARE(m_market->RequestsFor(OfferPath(id)).size(), 1);
+            if (!batch) {
+                QVERIFY2(Error().contains(u"no page for " + Offer(id) +
+                                          u" (its --deadline of 0.4 s passed)"),
+                         qPrintable(Error()));
+            }
+        }
+        if (batch)
+            QCOMPARE(Error().count(u"vorlena-lookup: no page for "), 3);
+    }
 };
 
 QTEST_GUILESS_MAIN(CliCatalogueCommandsTest)
