@@ -6,14 +6,17 @@
 #include "app/Form1.h"
 #include "platform/ClientCookieFile.h"
 #include "platform/CodePage936.h"
+#include "platform/SharedCookieJar.h"
 #include "platform/WebProfileFolder.h"
 #include "support/TestHttpServer.h"
 #include "support/TestRig.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QNetworkCookie>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -130,6 +133,31 @@ Round Measure(TestHttpServer& service, TestHttpServer& market) {
     return round;
 }
 
+// Seconds to take in a cookie file of `count` cookies over 200 domains, newest last.
+double LoadSeconds(int count, qsizetype* kept) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"client-cookies"_qs);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return -1;
+    const QDateTime expires = QDateTime::currentDateTimeUtc().addDays(30);
+    for (int i = 0; i < count; ++i) {
+        QNetworkCookie cookie("c" + QByteArray::number(i), "v" + QByteArray::number(i));
+        cookie.setDomain(u"shop%1.test"_qs.arg(i % 200));
+        cookie.setPath(u"/"_qs);
+        cookie.setExpirationDate(expires);
+        file.write(cookie.toRawForm(QNetworkCookie::Full) + '\n');
+    }
+    file.close();
+    QElapsedTimer clock;
+    clock.start();
+    SharedCookieJar jar;
+    ClientCookieFile cookies(path, jar);
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    *kept = jar.Cookies().size();
+    return seconds;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -179,5 +207,21 @@ int main(int argc, char* argv[]) {
     PrintResult({u"login in the open browser window to its cookie in the window's next fetch"_qs,
                  Milliseconds(Median(login)), u"≤ 300 ms"_qs, QString(), Median(login) <= 0.3,
                  u"the window fetching back to back"_qs});
+
+    // The shared file as another process may have left it: taken in with one pass, capped.
+    QList<double> small, large;
+    qsizetype keptSmall = 0;
+    qsizetype keptLarge = 0;
+    for (int r = 0; r < 3; ++r) {
+        small << LoadSeconds(16000, &keptSmall);
+        large << LoadSeconds(300000, &keptLarge);
+    }
+    PrintResult(
+        {u"taking in a cookie file of 16 000 / 300 000 cookies"_qs,
+         Milliseconds(Median(small)) + u" / " + Milliseconds(Median(large)), u"linear, ≤ 1 s"_qs,
+         Times(Median(large) / Median(small)) + u" for 19× the cookies", Median(large) <= 1.0,
+         QString::number(keptSmall) + u" / " + QString::number(keptLarge) +
+             u" kept (the landed code: 17 s for 16 000; 11 min for 300 000)"});
+
     return 0;
 }
