@@ -6,6 +6,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Its input closed, the program ends by itself; the window is closed by then.
+constexpr auto kProgramEnd = 500ms;
+
 QStringList ProgramArguments(bool windows) {
     // Without a window to show, nothing is drawn anywhere.
     return windows ? QStringList() : QStringList{QStringLiteral("--offscreen")};
@@ -35,7 +38,7 @@ CliBrowserProgram::CliBrowserProgram(Setup setup, const Settings& settings, cons
 
 CliBrowserProgram::~CliBrowserProgram() {
     m_window.CloseBrowserWindow();
-    m_program.End(500ms);
+    m_program.End(kProgramEnd);
 }
 
 void CliBrowserProgram::BeforeRequest() {
@@ -44,6 +47,10 @@ void CliBrowserProgram::BeforeRequest() {
 }
 
 void CliBrowserProgram::AfterRequest() {
+    // A run asks the browser seldom, and a second load in an engine that has served one
+    // could stall under heavy load: each request gets a program of its own, as the window's
+    // first need does.
+    m_program.End(kProgramEnd);
     // What was sent early went out without the cookies that the browser brought; sent again,
     // it gets the page that the window would get.
     if (m_http.RefreshCookies())

@@ -1,5 +1,5 @@
-// The command line's browser fall-backs: the browser program, started at the first page that
-// needs it and kept for the run, so the command line itself never loads a web engine.
+// The command line's browser fall-backs: the browser program, started for each page that needs
+// it, so the command line itself never loads a web engine.
 #pragma once
 
 #include "cli/Console.h"

@@ -66,7 +66,9 @@ private Q_SLOTS:
         m_user->setInterval(20);
         connect(m_user, &QTimer::timeout, this, [this] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
-                if (auto* form4 = qobject_cast<Form4*>(w); form4 && Downloaded(form4)) {
+                // A window whose closing is under way (its capture) is counted once.
+                if (auto* form4 = qobject_cast<Form4*>(w);
+                    form4 && Downloaded(form4) && !form4->IsClosing()) {
                     ++m_browserWindows;
                     PressCloseBox(form4);
                 }
