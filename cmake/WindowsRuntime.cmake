@@ -38,11 +38,21 @@ if(MINGW)
 endif()
 list(REMOVE_DUPLICATES _vorlena_dll_dirs)
 
+# Plugins, by the folder they go into beside the programs: TLS for both; the window's
+# platform (it draws in Fusion, which Qt Widgets holds, so no style plugin).
+set(_vorlena_plugin_folders tls)
+set(_vorlena_plugins_tls QSchannelBackendPlugin QCertonlyBackendPlugin)
+if(TARGET vorlena_gui)
+  list(APPEND _vorlena_plugin_folders platforms)
+  set(_vorlena_plugins_platforms QWindowsIntegrationPlugin)
+endif()
 set(_vorlena_plugins)
-foreach(plugin QSchannelBackendPlugin QCertonlyBackendPlugin)
-  if(TARGET Qt6::${plugin})
-    list(APPEND _vorlena_plugins "$<TARGET_FILE:Qt6::${plugin}>")
-  endif()
+foreach(folder IN LISTS _vorlena_plugin_folders)
+  foreach(plugin IN LISTS _vorlena_plugins_${folder})
+    if(TARGET Qt6::${plugin})
+      list(APPEND _vorlena_plugins "$<TARGET_FILE:Qt6::${plugin}>")
+    endif()
+  endforeach()
 endforeach()
 
 if(MINGW)
@@ -71,11 +81,13 @@ else()
     COMPONENT vorlena)
 endif()
 
-foreach(plugin QSchannelBackendPlugin QCertonlyBackendPlugin)
-  if(TARGET Qt6::${plugin})
-    install(FILES "$<TARGET_FILE:Qt6::${plugin}>" DESTINATION ${CMAKE_INSTALL_BINDIR}/tls
-      COMPONENT vorlena)
-  endif()
+foreach(folder IN LISTS _vorlena_plugin_folders)
+  foreach(plugin IN LISTS _vorlena_plugins_${folder})
+    if(TARGET Qt6::${plugin})
+      install(FILES "$<TARGET_FILE:Qt6::${plugin}>" DESTINATION ${CMAKE_INSTALL_BINDIR}/${folder}
+        COMPONENT vorlena)
+    endif()
+  endforeach()
 endforeach()
 
 # Qt's own texts in Chinese ("确定", "取消", the file dialog): the window loads them from

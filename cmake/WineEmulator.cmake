@@ -32,6 +32,14 @@ foreach(dir IN LISTS _dirs)
   string(APPEND VORLENA_WINE_PATH "${dir}")
 endforeach()
 
+# Qt's offscreen platform, which the tests use, reads fonts from one folder: a CJK one.
+find_path(VORLENA_WINE_FONT_DIR NotoSansCJK-Regular.ttc PATHS /usr/share/fonts/opentype/noto
+  NO_CMAKE_FIND_ROOT_PATH)
+set(VORLENA_WINE_FONT_PATH "")
+if(VORLENA_WINE_FONT_DIR)
+  string(REPLACE "/" "\\" VORLENA_WINE_FONT_PATH "Z:${VORLENA_WINE_FONT_DIR}")
+endif()
+
 configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.in ${CMAKE_BINARY_DIR}/wine-run
   @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
   WORLD_READ WORLD_EXECUTE)

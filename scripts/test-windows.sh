@@ -30,7 +30,7 @@ install_packages() {
   "${sudo[@]}" apt-get update
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends \
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools \
-    wine wine64 nsis \
+    wine wine64 nsis xvfb xdotool xclip imagemagick fonts-noto-cjk \
     qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools \
     libqt6opengl6-dev libgl-dev libqt6sql6-sqlite libxlsxwriter-dev \
     cmake ninja-build g++ pkg-config dpkg-dev python3-openpyxl sqlite3 file curl
@@ -334,7 +334,7 @@ stop_standins() {
   for pid in "${standin_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   standin_pids=()
 }
-trap stop_standins EXIT
+trap 'stop_standins; stop_desktop' EXIT
 
 wait_ready() {
   local pid=$1 logfile=$2 i
@@ -446,6 +446,20 @@ run_command_line() {
       fi
     done
   done
+
+  # This build has no browser program: a page that needs it is said once on standard error.
+  local redirect
+  redirect=$("$linux_build/tools/market/vorlena-market" --print-demo-urls |
+    grep -oE 'https?://[^ ]+/offer/[0-9]+\.html' | grep -F -f <(
+      awk -F '\t' '!/^#/ && $4 == "script-redirect" { print $1 }' "$root/tools/market/pages/offers.tsv"
+    ) | head -n 1) || true
+  run_windows no-browser query "$redirect" "$redirect"
+  if [ -n "$redirect" ] &&
+    [ "$(grep -c '^vorlena-lookup: 浏览器组件未安装，无法打开登录窗口。' "$e2e/windows/no-browser.err")" = 1 ]; then
+    pass "without the browser program: said once on standard error for two pages that need it"
+  else
+    fail "without the browser program: not said once (see $e2e/windows/no-browser.err)"
+  fi
 
   # A batch with Chinese in the names of the list, its folder and the workbook.
   local folder=$e2e/批量查询 linux_cells windows_cells
@@ -563,6 +577,14 @@ check_installer() {
     fail "the installer holds programs or DLLs with symbols: $unstripped"
   fi
 
+  # In the desktop prefix, so that the installed window can be seen.
+  if ! start_desktop 96; then
+    fail "Xvfb did not start for the installer (see $build/xvfb.log)"
+    return
+  fi
+  local WINEPREFIX=$desktop_prefix DISPLAY=$display
+  export WINEPREFIX DISPLAY
+
   local local_data roaming_data folder data
   local_data=$(wine_folder LOCALAPPDATA)
   roaming_data=$(wine_folder APPDATA)
@@ -613,6 +635,22 @@ check_installer() {
         fail "no shortcut Vorlena商品类目查询.lnk in $shortcut"
       fi
     done
+  fi
+
+  # The installed window, started by its Start-menu shortcut as a user starts it.
+  local menu_shortcut="$roaming_data/Microsoft/Windows/Start Menu/Programs/$title.lnk" start id
+  if [ -f "$folder/$title.exe" ]; then
+    start=$(date +%s%N)
+    "$wine" start /unix "$menu_shortcut" >"$build/installed-window.log" 2>&1 || true
+    if id=$(window_shown); then
+      installed_show_ms=$((($(date +%s%N) - start) / 1000000))
+      pass "the installed window starts from its shortcut: its title appears after $installed_show_ms ms"
+    else
+      fail "the installed window's title did not appear (see $build/installed-window.log)"
+    fi
+    # Ended with everything else of this prefix before it is uninstalled.
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
   fi
 
   # The installed command line, from its own folder, against the stand-ins.
@@ -684,6 +722,151 @@ check_installer() {
     wait_gone "$folder" || true
   fi
   "$wine" reg delete 'HKCU\Environment' /v Path /f >/dev/null 2>&1 || true
+  stop_desktop
+}
+
+# --- The window on a virtual X server, through Wine's X11 driver, in a prefix of its own (the
+# tests' prefix draws nowhere). Xvfb takes a free display; the window's size at 96 DPI is
+# the twips table's, at 144 DPI (LogPixels) one and a half times it.
+desktop_prefix=$build/wine-desktop
+title='Vorlena商品类目查询'
+xvfb_pid=
+display=
+stop_desktop() {
+  if [ -n "$display" ]; then
+    WINEPREFIX=$desktop_prefix wineserver -k 2>/dev/null || true
+  fi
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+  xvfb_pid=
+  display=
+}
+start_desktop() {
+  local dpi=$1 file=$build/xvfb.display i
+  rm -f "$file"
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -dpi "$dpi" -nolisten tcp 3>"$file" 2>"$build/xvfb.log" &
+  xvfb_pid=$!
+  for i in $(seq 100); do
+    if [ -s "$file" ]; then break; fi
+    sleep 0.1
+  done
+  if [ ! -s "$file" ]; then return 1; fi
+  display=:$(head -n 1 "$file")
+  if [ ! -f "$desktop_prefix/system.reg" ]; then
+    desktop "$wine" wineboot -i >/dev/null 2>&1
+    desktop "$wine" winecfg -v win10 >/dev/null 2>&1 || true
+  fi
+  desktop "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f \
+    >/dev/null 2>&1
+  # Wine reads the DPI when its server starts.
+  desktop wineserver -k 2>/dev/null || true
+}
+desktop() { WINEPREFIX=$desktop_prefix DISPLAY=$display "$@"; }
+
+# Waits (at most 20 s) for a visible window with the title; prints its id.
+window_shown() {
+  local i id
+  for i in $(seq 400); do
+    id=$(desktop xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n 1) || true
+    if [ -n "$id" ]; then
+      echo "$id"
+      return 0
+    fi
+    sleep 0.05
+  done
+  return 1
+}
+window_size() { desktop xdotool getwindowgeometry "$1" | sed -n 's/^ *Geometry: //p'; }
+window_position() { desktop xdotool getwindowgeometry "$1" | sed -n 's/^ *Position: \([0-9]*,[0-9]*\).*/\1/p'; }
+
+# The window's own tests with the real windows platform plugin on the X server. At 144 DPI
+# the layout test compares places and sizes only: its colour check reads the ink of text that
+# is drawn at one and a half times, whose antialiasing leaves no pixel of the pure colour.
+window_tests_on_screen() {
+  local dpi=$1 test functions=()
+  for test in app/form1_test app/captions_fit_test desktop/appearance_test; do
+    functions=()
+    if [ "$dpi" != 96 ] && [ "$test" = app/form1_test ]; then
+      functions=(windowTitleAndClientArea everyDrawnControlAndNothingElse control label1WrapsInsideItsBox
+        frame5LiesOverTheResultLines)
+    fi
+    if desktop env -u QT_QPA_PLATFORM "$build/wine-run" "$build/tests/$test.exe" "${functions[@]}" \
+      >"$build/window-$dpi-${test##*/}.log" 2>&1; then
+      pass "${test##*/} on the windows platform at $dpi DPI"
+    else
+      fail "${test##*/} on the windows platform at $dpi DPI (see $build/window-$dpi-${test##*/}.log)"
+    fi
+  done
+}
+
+# Copies a result line from the window as a user does: click, select all, copy.
+copied_line() {
+  local x=$1 y=$2
+  desktop xdotool mousemove --sync "$x" "$y" click 1
+  desktop xdotool key ctrl+a ctrl+c
+  sleep 0.3
+  desktop xclip -o -selection clipboard 2>/dev/null || true
+}
+
+check_window() {
+  local dpi id size start shown expected
+  if [ ! -f "$build/dist/$title.exe" ]; then
+    fail "the window is not in the install folder"
+    return
+  fi
+  for dpi in 96 144; do
+    if ! start_desktop "$dpi"; then
+      fail "Xvfb did not start (see $build/xvfb.log)"
+      return
+    fi
+    window_tests_on_screen "$dpi"
+    start=$(date +%s%N)
+    desktop env -u WINEPATH "$wine" "$build/dist/$title.exe" >"$build/window-$dpi.log" 2>&1 &
+    if id=$(window_shown); then
+      shown=$((($(date +%s%N) - start) / 1000000))
+      [ "$dpi" = 96 ] && first_show_ms=$shown
+      sleep 1
+      desktop import -window root "$build/window-$dpi.png"
+      size=$(window_size "$id")
+      if [ "$dpi" = 96 ]; then expected=773x254; else expected=1160x381; fi
+      if [ "$size" = "$expected" ]; then
+        pass "the window at $dpi DPI: shown in $shown ms, $size as laid out (picture: $build/window-$dpi.png)"
+      else
+        fail "the window at $dpi DPI is $size, not $expected (picture: $build/window-$dpi.png)"
+      fi
+      if [ "$dpi" = 96 ]; then query_in_window "$id"; fi
+    else
+      fail "the window's title did not appear at $dpi DPI (see $build/window-$dpi.log)"
+    fi
+    stop_desktop
+  done
+}
+
+# A query typed into Text2 against the stand-ins: the Linux command line's two lines.
+query_in_window() {
+  local id=$1 position x y url=${urls[0]} name category
+  position=$(window_position "$id")
+  x=${position%,*}
+  y=${position#*,}
+  desktop xdotool mousemove --sync $((x + 188)) $((y + 36)) click 1
+  desktop xdotool type --delay 5 "$url"
+  desktop xdotool key Return
+  run_linux window-query query "$url"
+  local i
+  for i in $(seq 100); do
+    name=$(copied_line $((x + 45)) $((y + 92)))
+    if [ "$name" != "商品名称：" ] && [ -n "$name" ]; then break; fi
+    sleep 0.2
+  done
+  category=$(copied_line $((x + 45)) $((y + 130)))
+  desktop import -window root "$build/window-query.png"
+  if [ "$name"$'\n'"$category" = "$(tr -d '\r' <"$e2e/linux/window-query.out")" ]; then
+    pass "a query typed into Text2: the Linux command line's two lines (picture: $build/window-query.png)"
+  else
+    fail "a query typed into Text2 gave \"$name\" / \"$category\" (picture: $build/window-query.png)"
+  fi
 }
 
 if [ "${1:-}" != "--no-install" ]; then
@@ -732,6 +915,7 @@ else
 fi
 run_command_line
 if [ "${#urls[@]}" -gt 0 ]; then
+  check_window
   check_installer
 else
   fail "the installer is not checked: the command line end to end did not get that far"

@@ -34,6 +34,9 @@ CliBrowserProgram::CliBrowserProgram(Setup setup, const Settings& settings, cons
     m_link.SetPassOnErrors(setup.verbose);
     // A script must not wait on a browser that failed once: the rest of the run skips it.
     m_program.SetStartAfterFault(false);
+    m_program.SetTellNotInstalled([&console] {
+        console.Error(u"vorlena-lookup: " + QString::fromUtf16(kBrowserNotInstalled) + u'\n');
+    });
 }
 
 CliBrowserProgram::~CliBrowserProgram() {

@@ -46,6 +46,14 @@ bool BrowserProgramClient::Start() {
         return true;
     if (m_shutdown.IsRequested() || m_gaveUp)
         return false;
+    if (!m_link.IsInstalled() && m_tellNotInstalled) {
+        // Nothing to retry: said once, and every need after it is declined at once.
+        if (!m_toldNotInstalled) {
+            m_toldNotInstalled = true;
+            m_tellNotInstalled();
+        }
+        return false;
+    }
     QString problem;
     m_reader.Clear();
     m_failing = false;

@@ -18,11 +18,17 @@
 #include <functional>
 #include <optional>
 
+// What the user is told when a page or the login needs the browser program and the
+// installation has none (a build without the web engine).
+inline constexpr char16_t kBrowserNotInstalled[] = u"浏览器组件未安装，无法打开登录窗口。";
+
 class BrowserProgramClient : public QObject {
     Q_OBJECT
 public:
     // Said once per fault, on standard error (the window) or the console (the command line).
     using Complain = std::function<void(const QString& problem)>;
+    // Told once a run when the browser program is not installed (kBrowserNotInstalled).
+    using TellNotInstalled = std::function<void()>;
 
     BrowserProgramClient(BrowserLink& link, const Settings& settings, const Timing& timing,
                          QString profileFolder, Shutdown& shutdown, Complain complain,
@@ -34,6 +40,8 @@ public:
     // Off: after a fault (no start, a broken line, no answer) the program is not started
     // again. On by default: the next need starts a new one.
     void SetStartAfterFault(bool on) { m_startAfterFault = on; }
+    // Without it, a missing program is complained about as any other start that fails.
+    void SetTellNotInstalled(TellNotInstalled tell) { m_tellNotInstalled = std::move(tell); }
     bool IsRunning() const { return m_link.IsRunning(); }
     qint64 ProcessId() const { return m_link.ProcessId(); }
 
@@ -77,6 +85,8 @@ private:
     QString m_profileFolder;
     Shutdown& m_shutdown;
     Complain m_complain;
+    TellNotInstalled m_tellNotInstalled;
+    bool m_toldNotInstalled = false;
     BrowserLineReader m_reader;
     qint64 m_nextId = 1;
     qint64 m_helloId = 0;

@@ -16,6 +16,9 @@ public:
 
     // Starts the program; false (with the reason) when it cannot run. Again after it ended.
     virtual bool Start(QString* problem) = 0;
+    // False when the program is not there at all (an installation without the browser
+    // component), which no later attempt changes.
+    virtual bool IsInstalled() const { return true; }
     virtual bool IsRunning() const = 0;
     virtual void Write(const QByteArray& bytes) = 0;
     // Closes the program's input and gives it `grace` to end by itself, then ends it and all

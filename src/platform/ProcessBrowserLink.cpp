@@ -1,5 +1,7 @@
 #include "platform/ProcessBrowserLink.h"
 
+#include <QFileInfo>
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
@@ -31,6 +33,11 @@ ProcessBrowserLink::~ProcessBrowserLink() {
         KillGroup();
         m_process->waitForFinished(1000);
     }
+}
+
+bool ProcessBrowserLink::IsInstalled() const {
+    // No program named at all is a set-up without a browser, which Start reports as any fault.
+    return m_program.isEmpty() || QFileInfo::exists(m_program);
 }
 
 bool ProcessBrowserLink::Start(QString* problem) {

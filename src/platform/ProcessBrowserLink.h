@@ -21,6 +21,7 @@ public:
     void SetPassOnErrors(bool on) { m_passOnErrors = on; }
 
     bool Start(QString* problem) override;
+    bool IsInstalled() const override;
     bool IsRunning() const override;
     void Write(const QByteArray& bytes) override;
     void End(std::chrono::milliseconds grace) override;

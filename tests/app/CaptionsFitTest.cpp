@@ -1,7 +1,11 @@
 // Every caption of both windows fits its control, measured with the font and style that the
 // programs set in code (and so use on Windows too).
 #include "app/Form1.h"
+#ifdef VORLENA_TEST_BROWSER_WINDOW
 #include "browser/WebRig.h"
+#else
+#include "support/TestRig.h"
+#endif
 #include "desktop/Appearance.h"
 
 #include <QApplication>
@@ -98,19 +102,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("window");
         QTest::addColumn<int>("controls");
         QTest::newRow("main window") << u"Form1"_qs << 15;
+#ifdef VORLENA_TEST_BROWSER_WINDOW
         QTest::newRow("browser window") << u"Form4"_qs << 9;
+#endif
     }
     void everyCaptionFits() {
         QFETCH(QString, window);
         QFETCH(int, controls);
+#ifdef VORLENA_TEST_BROWSER_WINDOW
         WebRig rig;
+#else
+        TestRig rig;
+#endif
         Platform platform = rig.AsPlatform();
         std::unique_ptr<QWidget> shown;
         if (window == u"Form1")
             shown = std::make_unique<Form1>(platform);
+#ifdef VORLENA_TEST_BROWSER_WINDOW
         else
             shown = std::make_unique<Form4>(rig.session, rig.settings, rig.prompts, rig.links,
                                             rig.web.Profile(), rig.shutdown);
+#endif
         shown->show();
         QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
         QStringList clipped;
@@ -131,5 +143,9 @@ private Q_SLOTS:
     }
 };
 
+#ifdef VORLENA_TEST_BROWSER_WINDOW
 VORLENA_WEB_TEST_MAIN(CaptionsFitTest)
+#else
+QTEST_MAIN(CaptionsFitTest)
+#endif
 #include "CaptionsFitTest.moc"

@@ -137,6 +137,30 @@ private Q_SLOTS:
         VerifyIdle();
     }
 
+    // An installation without the browser component: the login button and a page that needs
+    // the browser say so once in all, and the query still ends.
+    void missingBrowserProgramIsSaidOnce() {
+        QTemporaryDir installation;
+        m_form.reset();
+        m_platform->browserProgram = installation.filePath(u"vorlena-browser"_qs);
+        m_form = std::make_unique<Form1>(*m_platform);
+        m_form->LeaveBusyState();
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        const QString missing = u"浏览器组件未安装，无法打开登录窗口。"_qs;
+
+        QTest::mouseClick(Control(u"Command4"), Qt::LeftButton);
+        QCOMPARE(m_rig->prompts.shown, QStringList{missing});
+        QTest::mouseClick(Control(u"Command4"), Qt::LeftButton);
+        m_market->Route("/market-a.vorlena.test/offer/9.html",
+                        TestResponse::Ok(EncodeCodePage936(u"访问受限了"_qs)));
+        Type(u"Text2", Offer(u"9"_qs));
+        QTest::mouseClick(Control(u"Command7"), Qt::LeftButton);
+        QVERIFY(!m_market->RequestsFor("/market-a.vorlena.test/offer/9.html").isEmpty());
+        QCOMPARE(m_rig->prompts.shown.count(missing), 1);
+        VerifyIdle();
+    }
+
     void queryWithNoServiceStillEnds() {
         m_service->Close();
         Type(u"Text2", Offer(u"123"_qs));
@@ -212,11 +236,16 @@ private Q_SLOTS:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         QTemporaryDir temporary;
-        const QByteArray savedTemp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+#ifdef Q_OS_WIN
+        const char* const tempVariable = "TMP"; // GetTempPath looks there first
+#else
+        const char* const tempVariable = "TMPDIR";
+#endif
+        const QByteArray savedTemp = qgetenv(tempVariable);
+        qputenv(tempVariable, QFile::encodeName(temporary.path()));
         m_rig->files.next = {path};
         QTest::mouseClick(Control(u"Command2"), Qt::LeftButton);
-        qputenv("TMPDIR", savedTemp);
+        qputenv(tempVariable, savedTemp);
         QFile::remove(documents);
         QVERIFY(QDir().mkpath(documents));
         QVERIFY(m_rig->prompts.shown.isEmpty());

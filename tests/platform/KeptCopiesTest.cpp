@@ -119,7 +119,8 @@ private Q_SLOTS:
         for (const std::unique_ptr<QProcess>& writer : writers) {
             QVERIFY(writer->waitForFinished(120000));
             QCOMPARE(writer->exitCode(), 0);
-            QCOMPARE(writer->readAllStandardOutput(), QByteArray("bad 0\n"));
+            // Windows writes standard output in text mode: a line ends in CR LF there.
+            QCOMPARE(writer->readAllStandardOutput().replace("\r\n", "\n"), QByteArray("bad 0\n"));
         }
         const KeptCopies copies(kept, {kAddress}, kMaxBytes);
         const std::optional<KeptCopy> last = copies.Load(kAddress);
