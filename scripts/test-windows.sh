@@ -30,7 +30,7 @@ install_packages() {
   "${sudo[@]}" apt-get update
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends \
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools \
-    wine wine64 nsis xvfb xdotool xclip imagemagick fonts-noto-cjk \
+    wine wine64 nsis xvfb xdotool xclip imagemagick fonts-noto-cjk locales \
     qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools \
     libqt6opengl6-dev libgl-dev libqt6sql6-sqlite libxlsxwriter-dev \
     cmake ninja-build g++ pkg-config dpkg-dev python3-openpyxl sqlite3 file curl
@@ -582,8 +582,8 @@ check_installer() {
     fail "Xvfb did not start for the installer (see $build/xvfb.log)"
     return
   fi
-  local WINEPREFIX=$desktop_prefix DISPLAY=$display
-  export WINEPREFIX DISPLAY
+  local WINEPREFIX=$desktop_prefix DISPLAY=$display LOCPATH=$desktop_locale LANG=zh_CN.UTF-8
+  export WINEPREFIX DISPLAY LOCPATH LANG
 
   local local_data roaming_data folder data
   local_data=$(wine_folder LOCALAPPDATA)
@@ -641,7 +641,8 @@ check_installer() {
   local menu_shortcut="$roaming_data/Microsoft/Windows/Start Menu/Programs/$title.lnk" start id
   if [ -f "$folder/$title.exe" ]; then
     start=$(date +%s%N)
-    "$wine" start /unix "$menu_shortcut" >"$build/installed-window.log" 2>&1 || true
+    # In the background: when the shortcut cannot be followed, start waits on a message box.
+    "$wine" start /unix "$menu_shortcut" >"$build/installed-window.log" 2>&1 &
     if id=$(window_shown); then
       installed_show_ms=$((($(date +%s%N) - start) / 1000000))
       pass "the installed window starts from its shortcut: its title appears after $installed_show_ms ms"
@@ -726,9 +727,12 @@ check_installer() {
 }
 
 # --- The window on a virtual X server, through Wine's X11 driver, in a prefix of its own (the
-# tests' prefix draws nowhere). Xvfb takes a free display; the window's size at 96 DPI is
-# the twips table's, at 144 DPI (LogPixels) one and a half times it.
+# tests' prefix draws nowhere), made fresh in a Chinese locale: that gives it the users' ANSI
+# code page 936, without which Wine's shell cannot follow a shortcut to a Chinese file name.
+# Xvfb takes a free display; the window's size at 96 DPI is the twips table's, at 144 DPI
+# (LogPixels) one and a half times it.
 desktop_prefix=$build/wine-desktop
+desktop_locale=$build/locale
 title='Vorlena商品类目查询'
 xvfb_pid=
 display=
@@ -763,7 +767,16 @@ start_desktop() {
   # Wine reads the DPI when its server starts.
   desktop wineserver -k 2>/dev/null || true
 }
-desktop() { WINEPREFIX=$desktop_prefix DISPLAY=$display "$@"; }
+desktop() {
+  WINEPREFIX=$desktop_prefix DISPLAY=$display LOCPATH=$desktop_locale LANG=zh_CN.UTF-8 "$@"
+}
+new_desktop_prefix() {
+  rm -rf "$desktop_prefix"
+  if [ ! -d "$desktop_locale/zh_CN.UTF-8" ]; then
+    mkdir -p "$desktop_locale"
+    localedef -i zh_CN -f UTF-8 "$desktop_locale/zh_CN.UTF-8" >/dev/null 2>&1 || true
+  fi
+}
 
 # Waits (at most 20 s) for a visible window with the title; prints its id.
 window_shown() {
@@ -816,6 +829,7 @@ check_window() {
     fail "the window is not in the install folder"
     return
   fi
+  new_desktop_prefix
   for dpi in 96 144; do
     if ! start_desktop "$dpi"; then
       fail "Xvfb did not start (see $build/xvfb.log)"

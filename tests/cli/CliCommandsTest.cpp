@@ -200,7 +200,8 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(m_cli->Folder(QStringLiteral("web/History"))));
     }
 
-    // Without its helper the command goes on as if no browser were there, and says so once.
+    // Without its helper (an installation without the browser component) the command goes on
+    // as if no browser were there, and says so once.
     void missingBrowserHelperIsSaidOnce() {
         QVERIFY(StartCli());
         m_cli->browserHelper = m_cli->Folder(QStringLiteral("no-such-helper"));
@@ -208,7 +209,7 @@ private Q_SLOTS:
         QCOMPARE(m_cli->Run({QStringLiteral("query"), offer, offer}), exit_code::Negative);
         QCOMPARE(m_cli->Out(),
                  u"商品名：\n商品类目：找CID 错误！\n\n商品名：\n商品类目：找CID 错误！\n\n");
-        QCOMPARE(m_cli->Error().count(u"browser program"), 1);
+        QCOMPARE(m_cli->Error().count(u"vorlena-lookup: 浏览器组件未安装，无法打开登录窗口。\n"), 1);
         QCOMPARE(m_cli->Error().count(u"no page for " + offer), 2);
     }
 
