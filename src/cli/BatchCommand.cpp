@@ -2,6 +2,7 @@
 
 #include "batch/BatchRun.h"
 #include "batch/CsvSpreadsheet.h"
+#include "batch/OfferUrlFilter.h"
 #include "batch/UrlListImport.h"
 #include "batch/XlsxSpreadsheet.h"
 #include "cli/BatchProgressPrinter.h"
@@ -100,8 +101,23 @@ void WarnOfByteOrderMark(Console& console, QIODevice& list, const QString& name)
                             u"offer address (as in the window): save it without one.");
 }
 
+// The offer addresses that `reader` still holds: those the cap left out.
+qsizetype CountLeftOut(UrlListReader& reader, const Settings& settings) {
+    qsizetype count = 0;
+    while (!reader.AtEnd())
+        count += IsOfferUrl(reader.ReadItem(), settings) ? 1 : 0;
+    return count;
+}
+
+void SayLeftOut(Console& console, qsizetype count) {
+    if (count > 0)
+        Say(console, QString::number(count) + u" offer addresses after the " +
+                         QString::number(kMaxBatchUrls) + u"th were left out.");
+}
+
 // The offer addresses of the list, read as the window reads its file: from standard input
-// for "-". No value when it could not be read.
+// for "-". No value when it could not be read. At the cap, how many it left out is said
+// (the rest is read for that, in pieces, as the list was).
 std::optional<BatchUrlList> ReadBatchList(const CliInvocation& run, CliPlatform& platform,
                                           Prompts& prompts) {
     Console& console = platform.console;
@@ -115,12 +131,22 @@ std::optional<BatchUrlList> ReadBatchList(const CliInvocation& run, CliPlatform&
         }
         WarnOfByteOrderMark(console, *input, QStringLiteral("standard input"));
         UrlListReader reader(*input);
-        return CollectOfferUrls(reader, platform.settings, prompts);
+        BatchUrlList list = CollectOfferUrls(reader, platform.settings, prompts);
+        if (list.Count() >= kMaxBatchUrls)
+            SayLeftOut(console, CountLeftOut(reader, platform.settings));
+        return list;
     }
     QFile file(run.urlListFile);
     if (file.open(QIODevice::ReadOnly))
         WarnOfByteOrderMark(console, file, run.urlListFile);
-    return ReadUrlListFile(run.urlListFile, platform.settings, prompts);
+    std::optional<BatchUrlList> list = ReadUrlListFile(run.urlListFile, platform.settings, prompts);
+    if (list && list->Count() >= kMaxBatchUrls && file.isOpen()) {
+        UrlListReader reader(file);
+        for (qsizetype taken = 0; taken < kMaxBatchUrls && !reader.AtEnd();)
+            taken += IsOfferUrl(reader.ReadItem(), platform.settings) ? 1 : 0;
+        SayLeftOut(console, CountLeftOut(reader, platform.settings));
+    }
+    return list;
 }
 
 int RunBatchCommand(const CliInvocation& run, CliPlatform& platform) {

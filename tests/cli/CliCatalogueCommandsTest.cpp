@@ -533,6 +533,34 @@ private Q_SLOTS:
         if (batch)
             QCOMPARE(Error().count(u"vorlena-lookup: no page for "), 3);
     }
+
+    // Past the 200-address cap the window's message stands, and standard error says how
+    // many offer addresses it left out, from a file as from standard input.
+    void capSaysHowManyWereLeftOut_data() {
+        QTest::addColumn<bool>("fromInput");
+        QTest::newRow("file") << false;
+        QTest::newRow("standard input") << true;
+    }
+    void capSaysHowManyWereLeftOut() {
+        QFETCH(bool, fromInput);
+        QByteArray list;
+        for (int i = 0; i < 205; ++i)
+            list += Offer(u"1"_qs).toUtf8() + "\r\nhttp://elsewhere.test/x.html\r\n";
+        const QString listPath = m_folder.filePath(u"many.txt"_qs);
+        QFile file(listPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(list);
+        file.close();
+        const QString output = m_folder.filePath(u"many.csv"_qs);
+        QCOMPARE(Run({u"batch"_qs, fromInput ? u"-"_qs : listPath, u"--output"_qs, output},
+                     fromInput ? list : QByteArray()),
+                 exit_code::Success);
+        QVERIFY2(Error().contains(u"vorlena-lookup: 最多导入商品网址200条，其余的不再导入\n"),
+                 qPrintable(Error().left(300)));
+        QVERIFY2(
+            Error().contains(u"vorlena-lookup: 5 offer addresses after the 200th were left out.\n"),
+            qPrintable(Error().left(300)));
+    }
 };
 
 QTEST_GUILESS_MAIN(CliCatalogueCommandsTest)
