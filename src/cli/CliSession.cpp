@@ -1,6 +1,7 @@
 #include "cli/CliSession.h"
 
 #include "cli/CommandOutcome.h"
+#include "cli/EarlyRequests.h"
 
 #include "shell/Startup.h"
 #include <QNetworkReply>
@@ -60,6 +61,7 @@ CliSession::~CliSession() {
 
 void CliSession::Start() {
     m_serviceSilent = !RunStartupExchange(m_context) && !m_platform.shutdown.IsRequested();
+    DropEarlyStartupRequests(m_platform.http, m_platform.settings);
 }
 
 void CliSession::SayServiceSilent() {

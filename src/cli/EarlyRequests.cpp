@@ -19,12 +19,20 @@ bool AllDigits(const QString& text) {
 
 void SendEarlyRequests(HttpClient& http, const Settings& settings, const EarlyRequests& early) {
     const QString baseA = settings.serviceHostA + u"/soft/";
-    // The start-up address ends in a random number against caches: any such number will do.
+    // The start-up and version addresses end in a random number against caches: any such
+    // number will do.
+    const auto anyNumber = [](const QUrl& early) {
+        return [early](const QUrl& url) {
+            return url.adjusted(QUrl::RemoveQuery) == early.adjusted(QUrl::RemoveQuery) &&
+                   AllDigits(url.query());
+        };
+    };
     const QUrl startup(StartupRuleTableAddress(baseA));
-    http.Prefetch(startup, [startup](const QUrl& url) {
-        return url.adjusted(QUrl::RemoveQuery) == startup.adjusted(QUrl::RemoveQuery) &&
-               AllDigits(url.query());
-    });
+    http.Prefetch(startup, anyNumber(startup));
+    // The version check follows a start-up rule table from host A; its answer only decides
+    // a notice, never what is asked next.
+    const QUrl version(VersionFileAddress(baseA));
+    http.Prefetch(version, anyNumber(version));
     // As the start-up exchange will set it, then the rule table sends it.
     const QString id = EncodeInstallationId(InstallationId());
     http.Prefetch(QUrl(RuleTableAddress(baseA, id, early.stamps.first)));
@@ -33,6 +41,16 @@ void SendEarlyRequests(HttpClient& http, const Settings& settings, const EarlyRe
         http.Prefetch(QUrl(CategoryFileAddress(settings)));
     }
     SendEarlyPages(http, early.pages);
+}
+
+void DropEarlyStartupRequests(HttpClient& http, const Settings& settings) {
+    const QString baseA = settings.serviceHostA + u"/soft/";
+    const QUrl startup = QUrl(StartupRuleTableAddress(baseA)).adjusted(QUrl::RemoveQuery);
+    const QUrl version = QUrl(VersionFileAddress(baseA)).adjusted(QUrl::RemoveQuery);
+    http.DropPrefetches([startup, version](const QUrl& url) {
+        const QUrl bare = url.adjusted(QUrl::RemoveQuery);
+        return (bare == startup || bare == version) && AllDigits(url.query());
+    });
 }
 
 void SendEarlyPages(HttpClient& http, const QStringList& pages) {

@@ -181,6 +181,20 @@ void HttpClient::DropPrefetches() {
     m_early.clear();
 }
 
+void HttpClient::DropPrefetches(const UrlMatch& matches) {
+    for (qsizetype i = m_early.size() - 1; i >= 0; --i) {
+        const Early& early = m_early.at(i);
+        if (!matches(early.url))
+            continue;
+        if (early.reply) {
+            early.reply->abort();
+            delete early.reply;
+        }
+        m_early.removeAt(i);
+    }
+    StartWaitingPrefetches();
+}
+
 HttpClient::~HttpClient() {
     DropPrefetches();
     m_cookieFile.reset(); // saves, while the jar is still there

@@ -55,6 +55,9 @@ public:
     // Sends again, with the jar as it is now, what was started early and not taken yet.
     void RestartPrefetches();
     void DropPrefetches();
+    // Drops what was started early for an address that `matches` and was not taken: a step
+    // that has passed will not take it, and it would hold a connection.
+    void DropPrefetches(const UrlMatch& matches);
 
     // How much of one answer a reply holds before it stops reading from the connection: one
     // byte past the fetch's cap, so a reply started early and not taken yet never grows past

@@ -258,8 +258,8 @@ private Q_SLOTS:
         gone.Route("/offer/628450017301.html", TestResponse::Stall());
         m_cli->rig->timing.normalFetch = std::chrono::milliseconds(300);
         m_cli->rig->timing.resolve = std::chrono::milliseconds(300);
-        const QString offer = restricted ? m_cli->Offer(kRestricted)
-                                         : gone.BaseUrl() + u"/offer/628450017301.html";
+        const QString offer =
+            restricted ? m_cli->Offer(kRestricted) : gone.BaseUrl() + u"/offer/628450017301.html";
         const QString reason =
             restricted ? u"the marketplace asks for a login or a check: run with --browser"_qs
                        : u"no answer"_qs;

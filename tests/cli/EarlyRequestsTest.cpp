@@ -249,7 +249,8 @@ private Q_SLOTS:
         const QString hostA = cli.rig->settings.serviceHostA + u"/soft/qomra/";
         for (const QString& extra : *extras) {
             const bool ruleTableOnFailingA =
-                !failHost.isEmpty() && extra.startsWith(hostA + u"get_lm2.asp?na=");
+                !failHost.isEmpty() && (extra.startsWith(hostA + u"get_lm2.asp?na=") ||
+                                        extra == hostA + u"s_ver.txt?N");
             const bool catalogue = extra.startsWith(hostA + u"qomra_f");
             QVERIFY2(ruleTableOnFailingA || catalogue,
                      qPrintable(u"not allowed: " + extra + u"\nwindow: " + window.sent.join(u' ') +
