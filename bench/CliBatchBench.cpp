@@ -111,9 +111,9 @@ int main(int argc, char* argv[]) {
 
     const double ratio = Median(cli) / Median(curl);
     const bool sound = problem.isEmpty();
-    PrintResult({u"CLI batch of 50 (20 ms), wall"_qs, Milliseconds(Median(cli)), u"≤ 1.05× curl"_qs,
+    PrintResult({u"CLI batch of 50 (20 ms), wall"_qs, Milliseconds(Median(cli)), u"≤ 0.65× curl"_qs,
                  Times(ratio) + u" curl of 103 GETs (" + Milliseconds(Median(curl)) + u")",
-                 sound && ratio <= 1.05,
+                 sound && ratio <= 0.65,
                  sound ? u"the program sent " + QString::number(sent) +
                              u" requests (start-up exchange included); " + QString::number(rounds) +
                              u" rounds"

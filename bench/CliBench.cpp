@@ -104,15 +104,15 @@ int main(int argc, char* argv[]) {
     const double ratio = Median(cli) / Median(curlQuery);
     const double peak = peaksMb.isEmpty() ? -1 : Median(peaksMb);
     const bool sound = problem.isEmpty() && peak > 0;
-    PrintResult({u"CLI single query (20 ms), wall"_qs, Milliseconds(Median(cli)), u"≤ 1.0× curl"_qs,
-                 Times(ratio) + u" curl of 4 GETs (" + Milliseconds(Median(curlQuery)) + u")",
-                 sound && ratio <= 1.0,
-                 sound ? u"the program sent " + QString::number(programRequests) +
-                             u" requests (start-up exchange included); against curl of those " +
-                             Times(Median(cli) / Median(curlAll)) + u" (" +
-                             Milliseconds(Median(curlAll)) + u"); " + QString::number(rounds) +
-                             u" rounds"
-                       : problem});
+    PrintResult(
+        {u"CLI single query (20 ms), wall"_qs, Milliseconds(Median(cli)), u"≤ 0.75× curl"_qs,
+         Times(ratio) + u" curl of 4 GETs (" + Milliseconds(Median(curlQuery)) + u")",
+         sound && ratio <= 0.75,
+         sound ? u"the program sent " + QString::number(programRequests) +
+                     u" requests (start-up exchange included); against curl of those " +
+                     Times(Median(cli) / Median(curlAll)) + u" (" + Milliseconds(Median(curlAll)) +
+                     u"); " + QString::number(rounds) + u" rounds"
+               : problem});
     PrintResult({u"CLI single query, peak memory"_qs,
                  peak > 0 ? QString::number(peak, 'f', 1) + u" MB"_qs : u"—"_qs, u"≤ 40 MB"_qs,
                  u"—"_qs, sound && peak <= 40,
