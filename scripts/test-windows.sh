@@ -868,13 +868,14 @@ query_in_window() {
   desktop xdotool type --delay 5 "$url"
   desktop xdotool key Return
   run_linux window-query query "$url"
+  # Until both lines are results: a click that has not yet moved the focus copies Text2.
   local i
-  for i in $(seq 100); do
+  for i in $(seq 60); do
     name=$(copied_line $((x + 45)) $((y + 92)))
-    if [ "$name" != "商品名称：" ] && [ -n "$name" ]; then break; fi
+    category=$(copied_line $((x + 45)) $((y + 130)))
+    if [[ $name == 商品名：* && $category == 商品类目：?* ]]; then break; fi
     sleep 0.2
   done
-  category=$(copied_line $((x + 45)) $((y + 130)))
   desktop import -window root "$build/window-query.png"
   if [ "$name"$'\n'"$category" = "$(tr -d '\r' <"$e2e/linux/window-query.out")" ]; then
     pass "a query typed into Text2: the Linux command line's two lines (picture: $build/window-query.png)"
