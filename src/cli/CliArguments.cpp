@@ -192,6 +192,8 @@ Timing TimingWithFetchLimit(const Timing& base, std::chrono::milliseconds limit)
     timing.shortFetch = std::min(timing.shortFetch, limit);
     timing.normalFetch = limit;
     timing.resolve = std::min(timing.resolve, limit);
+    // A browser program that never answers costs no more than a fetch that never does.
+    timing.browserStart = std::min(timing.browserStart, limit);
     return timing;
 }
 

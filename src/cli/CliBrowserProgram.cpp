@@ -22,10 +22,7 @@ CliBrowserProgram::CliBrowserProgram(Setup setup, const Settings& settings, cons
     : m_http(http)
     , m_link(setup.program, ProgramArguments(setup.windows))
     , m_program(m_link, settings, timing, setup.profileFolder, shutdown,
-                [&console](const QString& problem) {
-                    console.Error(u"vorlena-lookup: " + problem +
-                                  u"; pages that need the browser are skipped.\n");
-                })
+                [this, &console](const QString& problem) { console.Error(Complaint(problem)); })
     , m_window(session, m_program, timing)
     , m_windowHandOff(session, m_window, shutdown, timing)
     , m_remoteResolver(m_program, timing)
@@ -44,7 +41,27 @@ CliBrowserProgram::~CliBrowserProgram() {
     m_program.End(kProgramEnd);
 }
 
-void CliBrowserProgram::BeforeRequest() {
+QString CliBrowserProgram::Complaint(const QString& problem) const {
+    QString text = u"vorlena-lookup: " + problem;
+    if (!m_address.isEmpty())
+        text += u" (for " + TerminalSafeText(m_address) + u')';
+    text += u"; pages that need the browser are skipped.\n";
+    // What the program said last is often why; the rest of its stderr went nowhere.
+    const QStringList said = QString::fromUtf8(m_link.ErrorTail()).split(u'\n');
+    bool first = true;
+    for (const QString& line : said) {
+        if (line.trimmed().isEmpty())
+            continue;
+        if (first)
+            text += u"vorlena-lookup: the browser program's last words:\n";
+        first = false;
+        text += u"vorlena-lookup: | " + TerminalSafeText(line) + u'\n';
+    }
+    return text;
+}
+
+void CliBrowserProgram::BeforeRequest(const QString& address) {
+    m_address = address;
     // The program's pages see what this run's fetches were given.
     m_http.SaveCookies();
 }
@@ -62,7 +79,7 @@ void CliBrowserProgram::AfterRequest() {
 
 std::optional<QString>
 CliBrowserProgram::Resolution::ResolveThroughBrowser(const QString& address) {
-    m_owner.BeforeRequest();
+    m_owner.BeforeRequest(address);
     std::optional<QString> location = m_owner.m_remoteResolver.ResolveThroughBrowser(address);
     m_owner.AfterRequest();
     // A program that cannot run loads nothing.
@@ -70,7 +87,7 @@ CliBrowserProgram::Resolution::ResolveThroughBrowser(const QString& address) {
 }
 
 QString CliBrowserProgram::WindowHandOff::HandOffToBrowser(const QString& address) {
-    m_owner.BeforeRequest();
+    m_owner.BeforeRequest(address);
     const QString page = m_owner.m_windowHandOff.HandOffToBrowser(address);
     m_owner.AfterRequest();
     return page;

@@ -52,10 +52,12 @@ private:
     private:
         CliBrowserProgram& m_owner;
     };
-    void BeforeRequest();
+    void BeforeRequest(const QString& address);
+    QString Complaint(const QString& problem) const;
     void AfterRequest();
 
     HttpClient& m_http;
+    QString m_address; // the page the program is asked for, named when it fails
     ProcessBrowserLink m_link;
     BrowserProgramClient m_program;
     RemoteBrowserWindow m_window;

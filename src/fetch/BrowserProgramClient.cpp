@@ -2,14 +2,7 @@
 
 #include "platform/Wait.h"
 
-namespace {
-
 using namespace std::chrono_literals;
-
-// The web engine's first start on a cold machine, on top of any request's own limit.
-constexpr auto kStartAllowance = 60s;
-
-} // namespace
 
 BrowserProgramClient::BrowserProgramClient(BrowserLink& link, const Settings& settings,
                                            const Timing& timing, QString profileFolder,
@@ -63,7 +56,7 @@ bool BrowserProgramClient::Start() {
         return false;
     }
     m_helloId = m_nextId++;
-    m_pending.insert(m_helloId, Pending{QDeadlineTimer(kStartAllowance), std::nullopt});
+    m_pending.insert(m_helloId, Pending{QDeadlineTimer(m_timing.browserStart), std::nullopt});
     m_link.Write(BrowserRequestLine(m_helloId, QStringLiteral("hello"),
                                     {{u"protocol"_qs, kBrowserProtocolVersion},
                                      {u"version"_qs, BrowserProgramVersion()},
@@ -81,7 +74,7 @@ std::optional<qint64> BrowserProgramClient::Send(const QString& method, const QJ
     const qint64 id = m_nextId++;
     // The engine may still be starting: its first start counts on top of the limit.
     if (m_pending.contains(m_helloId) && !deadline.isForever())
-        deadline = QDeadlineTimer(deadline.remainingTimeAsDuration() + kStartAllowance);
+        deadline = QDeadlineTimer(deadline.remainingTimeAsDuration() + m_timing.browserStart);
     m_pending.insert(id, Pending{deadline, std::nullopt});
     m_link.Write(BrowserRequestLine(id, method, params));
     ArmHangCheck();

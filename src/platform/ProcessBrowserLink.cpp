@@ -12,6 +12,13 @@
 #endif
 #endif
 
+namespace {
+
+// Enough for the engine's last complaint; an endless stream costs no more.
+constexpr qsizetype kErrorTailBytes = 4096;
+
+} // namespace
+
 struct ProcessBrowserLink::Job {
 #ifdef Q_OS_WIN
     HANDLE handle = nullptr;
@@ -52,8 +59,7 @@ bool ProcessBrowserLink::Start(QString* problem) {
     m_process->setArguments(m_arguments);
     m_process->setProcessChannelMode(m_passOnErrors ? QProcess::ForwardedErrorChannel
                                                     : QProcess::SeparateChannels);
-    if (!m_passOnErrors)
-        m_process->setStandardErrorFile(QProcess::nullDevice());
+    m_errorTail.clear();
 #ifdef Q_OS_UNIX
     const pid_t parent = getpid();
     m_process->setChildProcessModifier([parent] {
@@ -70,9 +76,13 @@ bool ProcessBrowserLink::Start(QString* problem) {
     QProcess* process = m_process.get();
     connect(process, &QProcess::readyReadStandardOutput, this,
             [this, process] { Q_EMIT received(process->readAllStandardOutput()); });
+    connect(process, &QProcess::readyReadStandardError, this,
+            [this, process] { KeepErrorTail(process->readAllStandardError()); });
     connect(process, &QProcess::finished, this, [this, process] {
         if (process != m_process.get())
             return;
+        if (!m_passOnErrors)
+            KeepErrorTail(process->readAllStandardError());
         // The engine's own processes may outlive the program's main one.
         KillGroup();
         m_pid = 0; // the group has gone: its number may come back for another
@@ -129,6 +139,12 @@ void ProcessBrowserLink::End(std::chrono::milliseconds grace) {
     }
     KillGroup();
     m_pid = 0;
+}
+
+void ProcessBrowserLink::KeepErrorTail(const QByteArray& bytes) {
+    m_errorTail += bytes;
+    if (m_errorTail.size() > kErrorTailBytes)
+        m_errorTail.remove(0, m_errorTail.size() - kErrorTailBytes);
 }
 
 void ProcessBrowserLink::KillGroup() {

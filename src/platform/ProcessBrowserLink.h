@@ -17,8 +17,11 @@ public:
 
     const QString& Program() const { return m_program; }
     void SetProgram(QString program) { m_program = std::move(program); }
-    // What the program writes on standard error reaches this process's; off: it is dropped.
+    // What the program writes on standard error reaches this process's; off: only its last
+    // few KB are kept, for the message that says why it failed.
     void SetPassOnErrors(bool on) { m_passOnErrors = on; }
+    // The end of what the program last started wrote on standard error (empty when passed on).
+    const QByteArray& ErrorTail() const { return m_errorTail; }
 
     bool Start(QString* problem) override;
     bool IsInstalled() const override;
@@ -29,10 +32,12 @@ public:
 
 private:
     void KillGroup();
+    void KeepErrorTail(const QByteArray& bytes);
 
     QString m_program;
     QStringList m_arguments;
     bool m_passOnErrors = true;
+    QByteArray m_errorTail;
     std::unique_ptr<QProcess> m_process;
     qint64 m_pid = 0; // the group's number while any of it may live
     struct Job;

@@ -11,6 +11,9 @@ struct Timing {
     std::chrono::milliseconds normalFetch{std::chrono::minutes(1)}; // FetchPage other modes
     std::chrono::milliseconds handOff{std::chrono::minutes(30)};    // wait for the browser window
     std::chrono::milliseconds resolve{std::chrono::minutes(1)};     // hidden-browser redirect wait
+    // The browser program's first start (its web engine, on a cold machine), on top of the
+    // limit of the request that started it.
+    std::chrono::milliseconds browserStart{std::chrono::minutes(1)};
     // The browser window's page capture when it closes; a page that hangs never answers.
     std::chrono::milliseconds capture{std::chrono::seconds(10)};
     // The same capture when the main window closes: a part of the two seconds a quit may take.

@@ -209,8 +209,65 @@ private Q_SLOTS:
         QCOMPARE(m_cli->Run({QStringLiteral("query"), offer, offer}), exit_code::Negative);
         QCOMPARE(m_cli->Out(),
                  u"商品名：\n商品类目：找CID 错误！\n\n商品名：\n商品类目：找CID 错误！\n\n");
-        QCOMPARE(m_cli->Error().count(u"vorlena-lookup: 浏览器组件未安装，无法打开登录窗口。\n"), 1);
+        QCOMPARE(m_cli->Error().count(u"vorlena-lookup: 浏览器组件未安装，无法打开登录窗口。\n"),
+                 1);
         QCOMPARE(m_cli->Error().count(u"no page for " + offer), 2);
+    }
+
+    // A browser program that starts and never answers: said with the page it was asked for and
+    // what it last wrote on standard error, bounded by --timeout (not by the engine's minute to
+    // start), ended with all it started, and not started again for the rest of the run.
+    void hungBrowserProgramIsSaidBoundedAndSkipped() {
+        QVERIFY(StartCli());
+        const QString starts = m_cli->Folder(QStringLiteral("starts"));
+        const QString pidFile = m_cli->Folder(QStringLiteral("child"));
+        const QString program = m_cli->Folder(QStringLiteral("hung-browser"));
+        QFile script(program);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(
+            "#!/bin/sh\n"
+            "echo started >> '" +
+            starts.toUtf8() +
+            "'\n"
+            "i=0; while [ $i -lt 2000 ]; do echo \"engine noise $i\" >&2; i=$((i+1)); done\n"
+            "echo 'engine: cannot open the display' >&2\n"
+            "sleep 600 & echo $! > '" +
+            pidFile.toUtf8() +
+            "'\n"
+            "exec sleep 600\n");
+        script.close();
+        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        m_cli->browserHelper = program;
+
+        const QString offer = m_cli->Offer(kRedirect, true);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(m_cli->Run({QStringLiteral("query"), offer, offer, QStringLiteral("--timeout"),
+                             QStringLiteral("1")}),
+                 exit_code::Negative);
+        // Two fetches of the page and the program's wait, each a second, per address; the
+        // engine's start allowance alone was a minute.
+        QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+        const QString error = m_cli->Error();
+        QVERIFY2(error.contains(u"vorlena-lookup: the browser program stopped answering (for " +
+                                offer + u"); pages that need the browser are skipped.\n"),
+                 qPrintable(error));
+        QVERIFY2(error.contains(u"vorlena-lookup: | engine: cannot open the display\n"),
+                 qPrintable(error));
+        // Only the end of its standard error is kept.
+        QVERIFY2(!error.contains(u"engine noise 0\n"), qPrintable(error));
+        QVERIFY(error.contains(u"engine noise 1999\n"));
+        QCOMPARE(error.count(u"stopped answering"), 1);
+
+        QFile started(starts);
+        QVERIFY(started.open(QIODevice::ReadOnly));
+        QCOMPARE(started.readAll(), QByteArray("started\n"));
+        // Its own child went with it: the whole group was ended.
+        QFile child(pidFile);
+        QVERIFY(child.open(QIODevice::ReadOnly));
+        const QString pid = QString::fromLatin1(child.readAll().trimmed());
+        QVERIFY(!pid.isEmpty());
+        QTRY_VERIFY(!QFileInfo::exists(u"/proc/" + pid));
     }
 
     void restrictedPageIsSkippedWithoutADesktop_data() {
