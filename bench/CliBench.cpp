@@ -26,17 +26,24 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
-    // The program asks the service host it was built with: the server listens there.
-    const QUrl service(BuildSettings().serviceHostA);
-    BenchServerProcess server(
-        {u"--listen"_qs, service.host() + u':' + QString::number(service.port(80)),
-         u"--delay-ms"_qs, QString::number(kDelayMs), u"--offers"_qs, u"1"_qs, u"--categories"_qs,
-         u"20000"_qs, u"--max-seconds"_qs, QString::number(rounds * 4 * kLimitSeconds + 120)});
-    if (!server.IsReady()) {
-        std::fprintf(stderr, "%s\n", qPrintable(server.Error()));
+    // The program asks the hosts it was built with: one server as the service, one as the
+    // marketplace, whose page comes from a host of its own as a real offer's does.
+    const Settings settings = BuildSettings();
+    const QUrl service(settings.serviceHostA);
+    const auto listenOn = [rounds](const QString& where) {
+        return QStringList{u"--listen"_qs,      where,
+                           u"--delay-ms"_qs,    QString::number(kDelayMs),
+                           u"--offers"_qs,      u"1"_qs,
+                           u"--categories"_qs,  u"20000"_qs,
+                           u"--max-seconds"_qs, QString::number(rounds * 4 * kLimitSeconds + 120)};
+    };
+    BenchServerProcess server(listenOn(service.host() + u':' + QString::number(service.port(80))));
+    BenchServerProcess market(listenOn(settings.marketDomainA));
+    if (!server.IsReady() || !market.IsReady()) {
+        std::fprintf(stderr, "%s%s\n", qPrintable(server.Error()), qPrintable(market.Error()));
         return 1;
     }
-    const QString offer = server.BaseUrl() + BenchOfferPath(0);
+    const QString offer = market.BaseUrl() + BenchOfferPath(0);
     QTemporaryDir home;
     const QProcessEnvironment environment = CleanEnvironment(home.path());
     const QStringList query = {u"query"_qs, offer};
@@ -49,9 +56,14 @@ int main(int argc, char* argv[]) {
     // Round 0 warms the file cache for both and is not counted.
     for (int r = 0; r <= rounds; ++r) {
         server.Clear();
+        market.Clear();
         const ProcessRun run = RunProcess(program, query, kLimitSeconds, environment);
-        const QList<QByteArray> targets = server.Log();
-        programRequests = targets.size();
+        QStringList all;
+        for (const QByteArray& target : server.Log())
+            all << server.BaseUrl() + QString::fromUtf8(target);
+        for (const QByteArray& target : market.Log())
+            all << market.BaseUrl() + QString::fromUtf8(target);
+        programRequests = all.size();
         const QString out = QString::fromUtf8(run.out);
         if (run.exitCode != 0 || run.crashed || run.timedOut || !out.contains(u"商品类目：") ||
             out.contains(u"没找到"))
@@ -60,9 +72,6 @@ int main(int argc, char* argv[]) {
         // The query's own four, in the window's order (the program sends some of them at the
         // same time, so they arrive in any order): its rule table, the page, the two catalogue
         // files.
-        QStringList all;
-        for (const QByteArray& target : targets)
-            all << server.BaseUrl() + QString::fromUtf8(target);
         const auto find = [&all](const QString& part) {
             for (const QString& url : all) {
                 if (url.contains(part))
