@@ -4,6 +4,7 @@
 #include "platform/ClientCookieFile.h"
 #include "platform/CodePage936.h"
 #include "platform/WebProfileFolder.h"
+#include "support/ProcessGone.h"
 #include "support/TestHttpServer.h"
 #include "support/TestRig.h"
 
@@ -139,8 +140,7 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         m_form->close();
-        QVERIFY(
-            QTest::qWaitFor([&] { return !QFileInfo::exists(u"/proc/%1"_qs.arg(browser)); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return ProcessGone(browser); }, 2000));
         QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(m_form->Session().BrowserClosed, u"ieok"_qs);
     }

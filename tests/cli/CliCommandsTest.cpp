@@ -1,4 +1,5 @@
 #include "CliRig.h"
+#include "support/ProcessGone.h"
 
 #include "browser/Form4.h"
 #include "browser/WebRig.h"
@@ -267,7 +268,7 @@ private Q_SLOTS:
         QVERIFY(child.open(QIODevice::ReadOnly));
         const QString pid = QString::fromLatin1(child.readAll().trimmed());
         QVERIFY(!pid.isEmpty());
-        QTRY_VERIFY(!QFileInfo::exists(u"/proc/" + pid));
+        QTRY_VERIFY(ProcessGone(pid.toLongLong()));
     }
 
     void restrictedPageIsSkippedWithoutADesktop_data() {

@@ -1,4 +1,5 @@
 #include "FaultFixtures.h"
+#include "support/ProcessGone.h"
 
 #include <QDir>
 #include <QFile>
@@ -152,8 +153,8 @@ private Q_SLOTS:
         QCOMPARE(browser.hasMatch(), waiting == Waiting::HandOff || waiting == Waiting::Resolve);
 #ifdef Q_OS_LINUX
         if (browser.hasMatch())
-            QVERIFY(QTest::qWaitFor(
-                [&] { return !QFileInfo::exists(u"/proc/"_qs + browser.captured(1)); }, 2000));
+            QVERIFY(QTest::qWaitFor([&] { return ProcessGone(browser.captured(1).toLongLong()); },
+                                    2000));
 #endif
     }
 };

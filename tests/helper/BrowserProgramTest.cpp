@@ -10,6 +10,7 @@
 #include "platform/ProcessBrowserLink.h"
 #include "platform/SharedCookieJar.h"
 #include "platform/WebProfileFolder.h"
+#include "support/ProcessGone.h"
 #include "support/TestHttpServer.h"
 #include "support/TestRig.h"
 
@@ -34,10 +35,6 @@ using namespace std::chrono_literals;
 
 QByteArray Html(const char* body) {
     return QByteArray("<html><head><title>t</title></head><body>") + body + "</body></html>";
-}
-
-bool Gone(qint64 pid) {
-    return !QFileInfo::exists(u"/proc/"_qs + QString::number(pid));
 }
 
 // The processes of the group that `leader` leads (Linux: /proc), the web engine's among them.
@@ -273,10 +270,10 @@ private Q_SLOTS:
             QVERIFY(!front->resolver.ResolveThroughBrowser(Url("/final")));
         }
         QVERIFY(!front->program.IsRunning());
-        QVERIFY(QTest::qWaitFor([&] { return Gone(pid); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return ProcessGone(pid); }, 5000));
         // Its children went with it.
-        QVERIFY(QTest::qWaitFor(
-            [&] { return std::all_of(group.begin(), group.end(), Gone); }, 5000));
+        QVERIFY(
+            QTest::qWaitFor([&] { return std::all_of(group.begin(), group.end(), ProcessGone); }, 5000));
         QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(front->complaints, QStringList{u"the browser program stopped answering"_qs});
     }
@@ -356,7 +353,7 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         front->program.End(5s); // its input closed, then five seconds of its own
-        QVERIFY(Gone(pid) || QTest::qWaitFor([&] { return Gone(pid); }, 1000));
+        QVERIFY(ProcessGone(pid) || QTest::qWaitFor([&] { return ProcessGone(pid); }, 1000));
         QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(front->complaints.isEmpty());
     }
@@ -371,11 +368,11 @@ private Q_SLOTS:
         const QByteArray line = parent.readLine().trimmed();
         QVERIFY2(line.startsWith("browser program "), line.constData());
         const qint64 pid = line.mid(16).toLongLong();
-        QVERIFY(pid > 0 && !Gone(pid));
+        QVERIFY(pid > 0 && !ProcessGone(pid));
         QTest::qWait(500); // well into its start
         parent.kill();
         QVERIFY(parent.waitForFinished());
-        QVERIFY(QTest::qWaitFor([&] { return Gone(pid); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return ProcessGone(pid); }, 2000));
     }
 };
 
