@@ -850,7 +850,10 @@ check_window() {
       else
         fail "the window at $dpi DPI is $size, not $expected (picture: $build/window-$dpi.png)"
       fi
-      if [ "$dpi" = 96 ]; then query_in_window "$id"; fi
+      if [ "$dpi" = 96 ]; then
+        query_in_window "$id"
+        batch_in_window "$id"
+      fi
     else
       fail "the window's title did not appear at $dpi DPI (see $build/window-$dpi.log)"
     fi
@@ -881,6 +884,48 @@ query_in_window() {
     pass "a query typed into Text2: the Linux command line's two lines (picture: $build/window-query.png)"
   else
     fail "a query typed into Text2 gave \"$name\" / \"$category\" (picture: $build/window-query.png)"
+  fi
+}
+
+# A batch as a user starts it: 批量查询, the URL list named in Windows' own open dialog; the
+# workbook lands in the Documents folder under its Chinese name and holds the Linux command
+# line's cells for the same list.
+batch_in_window() {
+  local id=$1 position x y list=$e2e/window-urls.txt documents book i linux_cells window_cells
+  position=$(window_position "$id")
+  x=${position%,*}
+  y=${position#*,}
+  printf '%s\r\n' "${urls[@]}" >"$list"
+  documents=$(desktop "$wine" cmd /c echo "%USERPROFILE%\\Documents" 2>/dev/null | tr -d '\r')
+  documents=$(desktop "$wine" winepath -u "$documents" 2>/dev/null | tr -d '\r' | sed 's:/$::')
+  mkdir -p "$documents"
+  find -L "$documents" -maxdepth 1 -name '商品类目查询_*.xlsx' -delete 2>/dev/null || true
+  desktop xdotool mousemove --sync $((x + 488)) $((y + 36)) click 1
+  # The dialog opens with the focus in its file name box.
+  for i in $(seq 100); do
+    if desktop xdotool search --onlyvisible --name '打开|Open|URL' >/dev/null 2>&1; then break; fi
+    sleep 0.1
+  done
+  sleep 1
+  desktop xdotool type --delay 5 "$(winpath "$list")"
+  desktop xdotool key Return
+  book=
+  for i in $(seq 300); do
+    book=$(find -L "$documents" -maxdepth 1 -name '商品类目查询_*.xlsx' 2>/dev/null | head -n 1)
+    # Written whole: openpyxl reads it.
+    if [ -n "$book" ] && workbook_cells "$book" >/dev/null 2>&1; then break; fi
+    book=
+    sleep 0.2
+  done
+  desktop import -window root "$build/window-batch.png"
+  run_linux window-batch batch "$list" --output "$e2e/window-batch-linux.xlsx"
+  linux_cells=$(workbook_cells "$e2e/window-batch-linux.xlsx" 2>&1) || linux_cells=
+  window_cells=
+  [ -n "$book" ] && window_cells=$(workbook_cells "$book" 2>&1)
+  if [ -n "$window_cells" ] && [ "$window_cells" = "$linux_cells" ]; then
+    pass "a batch from the window: $(basename "$book") in the Documents folder holds the Linux workbook's cells"
+  else
+    fail "a batch from the window: no workbook in $documents with the Linux cells (picture: $build/window-batch.png)"
   fi
 }
 
