@@ -9,6 +9,7 @@
 #include "platform/HttpClient.h"
 #include "platform/InterruptWatcher.h"
 #include "platform/KeptCopies.h"
+#include "platform/ProcessBrowserLink.h"
 #include "platform/Shutdown.h"
 #include "platform/Timing.h"
 #include "platform/WebProfileFolder.h"
@@ -17,23 +18,8 @@
 #include "shell/ServiceEndpoints.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QStandardPaths>
 #include <QtGlobal>
-
-namespace {
-
-// The browser program is installed beside the window.
-QString BrowserProgramBeside() {
-#ifdef Q_OS_WIN
-    const QString name = QStringLiteral("vorlena-browser.exe");
-#else
-    const QString name = QStringLiteral("vorlena-browser");
-#endif
-    return QDir(QCoreApplication::applicationDirPath()).filePath(name);
-}
-
-} // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -64,7 +50,7 @@ int main(int argc, char* argv[]) {
                       files,
                       QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
                       UserWebProfileFolder(),
-                      BrowserProgramBeside(),
+                      BrowserProgramBesideThisProgram(),
                       nullptr};
 
     // A session logout quits without closing the window first.

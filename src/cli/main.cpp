@@ -11,6 +11,7 @@
 #include "platform/HttpClient.h"
 #include "platform/InterruptWatcher.h"
 #include "platform/KeptCopies.h"
+#include "platform/ProcessBrowserLink.h"
 #include "platform/Shutdown.h"
 #include "platform/SystemLinkOpener.h"
 #include "platform/Timing.h"
@@ -19,7 +20,6 @@
 #include "shell/ServiceEndpoints.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QStandardPaths>
 
 namespace {
@@ -37,15 +37,6 @@ bool AskedForVerbose(int argc, char** argv) {
             return true;
     }
     return false;
-}
-
-QString BrowserHelperProgram() {
-#ifdef Q_OS_WIN
-    const QString name = QStringLiteral("vorlena-browser.exe");
-#else
-    const QString name = QStringLiteral("vorlena-browser");
-#endif
-    return QDir(QCoreApplication::applicationDirPath()).filePath(name);
 }
 
 } // namespace
@@ -94,7 +85,7 @@ int main(int argc, char* argv[]) {
                          display,
                          display,
                          profileFolder,
-                         BrowserHelperProgram(),
+                         BrowserProgramBesideThisProgram(),
                          verbose};
     return RunCommandLine(QCoreApplication::arguments(), platform);
 }

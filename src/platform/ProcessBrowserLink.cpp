@@ -1,5 +1,7 @@
 #include "platform/ProcessBrowserLink.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 #ifdef Q_OS_WIN
@@ -169,4 +171,13 @@ void AllowForegroundTo(qint64 pid) {
 #else
     Q_UNUSED(pid);
 #endif
+}
+
+QString BrowserProgramBesideThisProgram() {
+#ifdef Q_OS_WIN
+    const QString name = QStringLiteral("vorlena-browser.exe");
+#else
+    const QString name = QStringLiteral("vorlena-browser");
+#endif
+    return QDir(QCoreApplication::applicationDirPath()).filePath(name);
 }

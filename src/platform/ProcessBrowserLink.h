@@ -44,6 +44,10 @@ private:
     std::unique_ptr<Job> m_job; // Windows: the job object that holds the program
 };
 
+// The browser program as installed beside the running program (the window or the command
+// line).
+QString BrowserProgramBesideThisProgram();
+
 // Lets the process `pid` bring its window to the front over this one's (Windows only; a
 // no-op elsewhere, where the window system decides).
 void AllowForegroundTo(qint64 pid);
