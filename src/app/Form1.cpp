@@ -215,6 +215,11 @@ void Form1::RunStartupSequence() {
 }
 
 void Form1::EnterBusyState(const QString& text) {
+    // A disabled button passes the focus on to the report box, hint selected: what the user
+    // types next belongs in the address box.
+    if (const QWidget* focused = focusWidget();
+        focused == m_command7 || focused == m_command2 || focused == m_command8)
+        m_text2->setFocus();
     m_command7->setEnabled(false);
     m_command2->setEnabled(false);
     m_command8->setEnabled(false);
@@ -287,8 +292,6 @@ void Form1::OnCommand7Click() {
         m_text2->setFocus();
         return;
     }
-    // The clicked button is about to be disabled, which would pass the focus on to the report
-    // box: what the user types next belongs in the address box.
     m_text2->setFocus();
     EnterBusyState(QStringLiteral("正在查询......"));
     const SingleQueryResult result = RunSingleQuery(m_context, address);

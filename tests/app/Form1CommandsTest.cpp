@@ -316,6 +316,22 @@ private Q_SLOTS:
         VerifyIdle();
     }
 
+    void focusStaysOutOfTheReportBoxAfterABatch() {
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        QTemporaryDir dir;
+        const QString path = WriteList(dir, u"list.txt"_qs, Offer(u"123"_qs));
+        QVERIFY(!path.isEmpty());
+        m_rig->files.next = {path};
+        Control(u"Command2")->setFocus();
+        QTest::mouseClick(Control(u"Command2"), Qt::LeftButton);
+        QCOMPARE(m_rig->links.opened.size(), 1);
+        QCOMPARE(QApplication::focusWidget(), Control(u"Text2"));
+        QTest::keyClicks(QApplication::focusWidget(), u"x"_qs);
+        QCOMPARE(Control<QLineEdit>(u"Text1")->text(), u"输入查询有误的网址"_qs);
+        VerifyIdle();
+    }
+
     void reportWithAnEmptyOrBlankBoxSubmitsTheQueriedAddress_data() {
         QTest::addColumn<QString>("text1");
         QTest::newRow("empty") << QString();
