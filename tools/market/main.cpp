@@ -2,27 +2,11 @@
 #include "DemoMarket.h"
 
 #include "BuildSettings.h"
+#include "StandinConsole.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-
-#include <cstdio>
-
-namespace {
-
-void Print(FILE* to, const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    std::fwrite(utf8.constData(), 1, size_t(utf8.size()), to);
-    std::fflush(to);
-}
-
-int Fail(const QString& message) {
-    Print(stderr, u"vorlena-market: " + message + u'\n');
-    return 1;
-}
-
-} // namespace
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
@@ -50,17 +34,18 @@ int main(int argc, char* argv[]) {
     parser.addOptions({pages, domainA, domainB, printUrls, verbose});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
-        return Fail(QStringLiteral("unexpected argument ") + parser.positionalArguments().first());
+        return FailWith(QStringLiteral("unexpected argument ") +
+                        parser.positionalArguments().first());
 
     MarketOptions options;
     options.pagesDir = QDir(parser.value(pages)).absolutePath();
     QString error;
     const auto a = ParseLoopbackEndpoint(parser.value(domainA), &error);
     if (!a)
-        return Fail(error);
+        return FailWith(error);
     const auto b = ParseLoopbackEndpoint(parser.value(domainB), &error);
     if (!b)
-        return Fail(error);
+        return FailWith(error);
     options.domainA = *a;
     options.domainB = *b;
     options.verbose = parser.isSet(verbose);
@@ -68,17 +53,17 @@ int main(int argc, char* argv[]) {
     DemoMarket market(options);
     if (parser.isSet(printUrls)) {
         if (!market.Load(&error))
-            return Fail(error);
+            return FailWith(error);
         QString out;
         for (const auto& [note, address] : market.DemoAddresses())
             out += u"  " + address + u"   " + note + u'\n';
-        Print(stdout, out);
+        PrintText(stdout, out);
         return 0;
     }
     if (!market.Start(&error))
-        return Fail(error);
-    Print(stdout, u"vorlena-market: domain A " + market.BaseUrlA() + u", domain B " +
-                      market.BaseUrlB() + u", pages " + options.pagesDir +
-                      u"\nvorlena-market: ready\n");
+        return FailWith(error);
+    PrintText(stdout, u"vorlena-market: domain A " + market.BaseUrlA() + u", domain B " +
+                          market.BaseUrlB() + u", pages " + options.pagesDir +
+                          u"\nvorlena-market: ready\n");
     return app.exec();
 }

@@ -2,27 +2,11 @@
 #include "CompanionService.h"
 
 #include "BuildSettings.h"
+#include "StandinConsole.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-
-#include <cstdio>
-
-namespace {
-
-void Print(FILE* to, const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    std::fwrite(utf8.constData(), 1, size_t(utf8.size()), to);
-    std::fflush(to);
-}
-
-int Fail(const QString& message) {
-    Print(stderr, u"vorlena-service: " + message + u'\n');
-    return 1;
-}
-
-} // namespace
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
@@ -64,7 +48,8 @@ int main(int argc, char* argv[]) {
     parser.addOptions({data, database, hostA, hostB, login, failHost, failMode, verbose});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
-        return Fail(QStringLiteral("unexpected argument ") + parser.positionalArguments().first());
+        return FailWith(QStringLiteral("unexpected argument ") +
+                        parser.positionalArguments().first());
 
     ServiceOptions options;
     options.dataDir = QDir(parser.value(data)).absolutePath();
@@ -74,31 +59,32 @@ int main(int argc, char* argv[]) {
     QString error;
     const auto a = ParseLoopbackEndpoint(parser.value(hostA), &error);
     if (!a)
-        return Fail(error);
+        return FailWith(error);
     const auto b = ParseLoopbackEndpoint(parser.value(hostB), &error);
     if (!b)
-        return Fail(error);
+        return FailWith(error);
     options.hostA = *a;
     options.hostB = *b;
     options.loginPageUrl = parser.value(login);
     options.failHost = parser.value(failHost);
     if (!options.failHost.isEmpty() && options.failHost != u"a" && options.failHost != u"b")
-        return Fail(QStringLiteral("--fail-host takes a or b"));
+        return FailWith(QStringLiteral("--fail-host takes a or b"));
     const QString mode = parser.value(failMode);
     if (mode == u"refuse")
         options.failMode = ServiceOptions::FailMode::Refuse;
     else if (mode != u"unavailable")
-        return Fail(QStringLiteral("--fail-mode takes unavailable or refuse"));
+        return FailWith(QStringLiteral("--fail-mode takes unavailable or refuse"));
     options.verbose = parser.isSet(verbose);
 
     CompanionService service(options);
     if (!service.Start(&error))
-        return Fail(error);
+        return FailWith(error);
     QString failing;
     if (!options.failHost.isEmpty())
         failing = u" (host " + options.failHost + u" fails: " + mode + u')';
-    Print(stdout, u"vorlena-service: host A " + service.BaseUrlA() + u", host B " +
-                      service.BaseUrlB() + failing + u"\nvorlena-service: data " + options.dataDir +
-                      u", reports " + options.databasePath + u"\nvorlena-service: ready\n");
+    PrintText(stdout, u"vorlena-service: host A " + service.BaseUrlA() + u", host B " +
+                          service.BaseUrlB() + failing + u"\nvorlena-service: data " +
+                          options.dataDir + u", reports " + options.databasePath +
+                          u"\nvorlena-service: ready\n");
     return app.exec();
 }
