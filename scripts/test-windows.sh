@@ -233,8 +233,19 @@ build_linux() {
     cmake --build --preset windows-check-linux --parallel "$jobs" >"$linux_build.build.log"
 }
 
-# Wine in a prefix of this build's own, without its desktop integration.
-export WINEPREFIX=$build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine in a prefix of this build's own, without its desktop integration. Wine links a prefix's
+# Desktop and Documents to the home folder's, and makes menu entries there: the check runs in a
+# home of its own, so that its shortcuts and workbooks never touch the user's folders.
+export HOME=$build/home XDG_CONFIG_HOME=$build/home/.config XDG_DATA_HOME=$build/home/.local/share
+mkdir -p "$HOME/Documents" "$HOME/Desktop"
+export WINEPREFIX=$build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# A prefix left by an earlier check whose folders lead out of that home is made again.
+for link in "$WINEPREFIX"/drive_c/users/*/Documents; do
+  if [ -L "$link" ] && [[ "$(readlink "$link")" != "$HOME"* ]]; then
+    rm -rf "$WINEPREFIX"
+    break
+  fi
+done
 if command -v wine >/dev/null; then wine=wine; else wine=/usr/lib/wine/wine64; fi
 winpath() { "$wine" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
 # Runs a program of the build folder under Wine, with Qt's and the compiler's DLLs found (made
