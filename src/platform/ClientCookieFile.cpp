@@ -250,6 +250,9 @@ bool ClientCookieFile::Save() {
 
 bool ClientCookieFile::Write() {
     const QFileInfo info(m_path);
+    // No folder means no file to take in: a run without cookies leaves the user's data alone.
+    if (m_pending.isEmpty() && !info.dir().exists())
+        return true;
     if (!QDir().mkpath(info.absolutePath()))
         return false;
     MakeFolderOwnerOnly(info.absolutePath());

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -98,6 +99,17 @@ private Q_SLOTS:
         for (int i = 0; i < 20; ++i)
             QVERIFY2(Has(reader.jar, QByteArray("p" + QByteArray::number(i))),
                      qPrintable(QString::number(i)));
+    }
+
+    // A run that never had a cookie (a --version, a search) leaves no folder in the user's data.
+    void saveWithNothingToKeepMakesNoFolder() {
+        const QString folder = m_folder.filePath(QStringLiteral("untouched"));
+        Process quiet(folder + u"/client-cookies");
+        QVERIFY(quiet.file->Save());
+        QVERIFY(!QFileInfo::exists(folder));
+        quiet.jar.insertCookie(Cookie("kept", "1"));
+        QVERIFY(quiet.file->Save());
+        QVERIFY(QFileInfo::exists(folder + u"/client-cookies"));
     }
 
     // A save that cannot get the lock within its limit says so, and keeps nothing silent.
