@@ -20,15 +20,8 @@ endif()
 set(_vorlena_dll_dirs "$<TARGET_FILE_DIR:Qt6::Core>" ${VORLENA_RUNTIME_DIRS})
 set(_vorlena_import_lib_dir "")
 if(MINGW)
-  # The compiler's own runtime (libstdc++, libgcc, winpthread) lies where it finds it.
-  foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
-    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
-      OUTPUT_VARIABLE _path OUTPUT_STRIP_TRAILING_WHITESPACE)
-    if(IS_ABSOLUTE "${_path}")
-      get_filename_component(_dir "${_path}" DIRECTORY)
-      list(APPEND _vorlena_dll_dirs "${_dir}")
-    endif()
-  endforeach()
+  include(${CMAKE_CURRENT_LIST_DIR}/MinGWRuntimeDirs.cmake)
+  vorlena_mingw_runtime_dirs(_vorlena_dll_dirs)
   # A DLL that has an import library in the compiler's own library folder is the system's.
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libkernel32.a
     OUTPUT_VARIABLE _path OUTPUT_STRIP_TRAILING_WHITESPACE)

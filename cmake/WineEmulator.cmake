@@ -13,14 +13,8 @@ endif()
 
 get_target_property(_qt_core Qt6::Core LOCATION)
 get_filename_component(_dirs "${_qt_core}" DIRECTORY)
-foreach(dll libstdc++-6.dll libwinpthread-1.dll)
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
-    OUTPUT_VARIABLE _path OUTPUT_STRIP_TRAILING_WHITESPACE)
-  if(IS_ABSOLUTE "${_path}")
-    get_filename_component(_dir "${_path}" DIRECTORY)
-    list(APPEND _dirs "${_dir}")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/MinGWRuntimeDirs.cmake)
+vorlena_mingw_runtime_dirs(_dirs)
 list(REMOVE_DUPLICATES _dirs)
 # Wine shows the Linux root as drive Z:.
 set(VORLENA_WINE_PATH "")

@@ -9,8 +9,6 @@
 #include "platform/CodePage936.h"
 #include "platform/Text.h"
 
-#include <cstring>
-
 namespace {
 
 void CheckDecoding(const QString& encoded) {
@@ -90,8 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The same bytes read as UTF-16 reach every code unit, U+7FF4..U+7FFF and the negative
     // codes included, which code page 936 text rarely holds.
-    QString units(static_cast<qsizetype>(size / 2), Qt::Uninitialized);
-    std::memcpy(units.data(), data, (size / 2) * sizeof(char16_t));
+    const QString units = fuzz::Utf16Units(data, size);
     CheckDecoding(units);
     CheckLookup(id, units, units);
     return 0;

@@ -12,8 +12,6 @@
 
 #include <QHash>
 
-#include <cstring>
-
 namespace {
 
 // Every text that stands before a "*", from the last "#" or "*" before it: each identifier
@@ -85,8 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckSearch(needle, prefixText, categoryText);
 
     // The same bytes read as UTF-16 reach every code unit, the ones that fail to decode too.
-    QString units(static_cast<qsizetype>(size / 2), Qt::Uninitialized);
-    std::memcpy(units.data(), data, (size / 2) * sizeof(char16_t));
+    const QString units = fuzz::Utf16Units(data, size);
     const qsizetype cut = units.indexOf(u'\0');
     if (cut > 0)
         CheckSearch(units.first(std::min<qsizetype>(cut, 4)), units.sliced(cut + 1), units);

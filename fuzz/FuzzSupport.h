@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace fuzz {
 
@@ -40,6 +41,14 @@ inline QList<QByteArray> SplitFields(const uint8_t* data, size_t size, int count
 // The whole input as bytes.
 inline QByteArray Bytes(const uint8_t* data, size_t size) {
     return QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+}
+
+// The input read as UTF-16 code units: reaches every unit, the ones that no code-page-936 text
+// decodes to included.
+inline QString Utf16Units(const uint8_t* data, size_t size) {
+    QString units(static_cast<qsizetype>(size / 2), Qt::Uninitialized);
+    std::memcpy(units.data(), data, (size / 2) * sizeof(char16_t));
+    return units;
 }
 
 [[noreturn]] inline void Fail(const char* property, const char* file, int line) {

@@ -7,6 +7,7 @@
 #include "platform/CodePage936.h"
 #include "session/Settings.h"
 #include "shell/ServiceEndpoints.h"
+#include "support/BuiltInServers.h"
 #include "support/TestHttpServer.h"
 #include "support/TestRig.h"
 
@@ -17,7 +18,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUrl>
 
 namespace {
 
@@ -25,11 +25,6 @@ const QByteArray kRuleTable =
     EncodeCodePage936(u"qomra#0#<meta offer#5#\"cid\":#6#,#7#\"subject\":\"#8##9#\"#10#"_qs);
 const QByteArray kPrefixPath = "/soft/qomra/qomra_f1.txt";
 const QByteArray kCategoryPath = "/soft/qomra/qomra_f2.txt";
-
-bool ListenAt(TestHttpServer& server, const QString& hostAndPort) {
-    const QUrl url(u"http://" + hostAndPort);
-    return server.Listen(QHostAddress(url.host()), static_cast<quint16>(url.port(80)));
-}
 
 // The catalogue with 424242 under `path`, its files tagged with `version`.
 bool Publish(TestHttpServer& service, const QString& path, const QByteArray& version) {
@@ -59,13 +54,11 @@ private Q_SLOTS:
     void windowAndCommandLineShareTheCopy() {
         // The command line asks the addresses it was built with, so the servers stand there.
         const Settings settings = BuildSettings();
-        TestHttpServer service;
-        TestHttpServer mirror;
-        TestHttpServer market;
-        if (!ListenAt(service, QUrl(settings.serviceHostA).authority()) ||
-            !ListenAt(mirror, QUrl(settings.serviceHostB).authority()) ||
-            !ListenAt(market, settings.marketDomainA))
+        BuiltInServers servers;
+        if (!servers.Listen(settings))
             QSKIP("the built-in addresses are taken (a demo running?)");
+        TestHttpServer& service = servers.service;
+        TestHttpServer& market = servers.market;
         service.Route("/soft/qomra/get_lm2.asp", TestResponse::Ok(kRuleTable));
         QVERIFY(Publish(service, u"女装^连衣裙"_qs, "v1"));
         market.Route(

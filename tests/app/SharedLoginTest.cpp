@@ -6,6 +6,7 @@
 #include "platform/CodePage936.h"
 #include "platform/WebProfileFolder.h"
 #include "session/Settings.h"
+#include "support/BuiltInServers.h"
 #include "support/TestHttpServer.h"
 #include "support/TestRig.h"
 
@@ -16,7 +17,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUrl>
 
 namespace {
 
@@ -36,11 +36,6 @@ QByteArray CookieSentTo(const TestHttpServer& server, const QByteArray& path) {
     return requests.isEmpty() ? QByteArray("(not asked)") : requests.last().headers.value("cookie");
 }
 
-bool ListenAt(TestHttpServer& server, const QString& hostAndPort) {
-    const QUrl url(u"http://" + hostAndPort);
-    return server.Listen(QHostAddress(url.host()), static_cast<quint16>(url.port(80)));
-}
-
 } // namespace
 
 class SharedLoginTest : public QObject {
@@ -50,13 +45,11 @@ private Q_SLOTS:
     void loginCrossesBetweenRunningProcesses() {
         // The command line asks the addresses it was built with, so the servers stand there.
         const Settings settings = BuildSettings();
-        TestHttpServer service;
-        TestHttpServer mirror;
-        TestHttpServer market;
-        if (!ListenAt(service, QUrl(settings.serviceHostA).authority()) ||
-            !ListenAt(mirror, QUrl(settings.serviceHostB).authority()) ||
-            !ListenAt(market, settings.marketDomainA))
+        BuiltInServers servers;
+        if (!servers.Listen(settings))
             QSKIP("the built-in addresses are taken (a demo running?)");
+        TestHttpServer& service = servers.service;
+        TestHttpServer& market = servers.market;
         service.Route("/soft/qomra/get_lm2.asp", TestResponse::Ok(kRuleTable));
         market.Route("/offer/1.html", OfferSettingCookie("fromWindow=w1"));
         market.Route("/offer/2.html", OfferSettingCookie("fromCli=c2"));
