@@ -19,5 +19,7 @@ CategoryLookup CatalogueIndex::Lookup(QStringView id) {
     const QStringView prefix = m_prefixes.Text(m_prefixes.Find(parts.index));
     std::u16string path(prefix.utf16(), size_t(prefix.size()));
     AppendDecodedFormatted(path, parts.leaf);
-    return {true, QString::fromUtf16(path.data(), qsizetype(path.size()))};
+    // The units as they are: QString::fromUtf16 would take a leading U+FEFF or U+FFFE for a
+    // byte-order mark.
+    return {true, QString(reinterpret_cast<const QChar*>(path.data()), qsizetype(path.size()))};
 }

@@ -59,6 +59,7 @@ protected:
 
 private:
     std::unique_ptr<ConsoleSink> m_sink;
-    QStringDecoder m_decoder{QStringDecoder::Utf8}; // keeps a character cut between two writes
+    // Keeps a character cut between two writes; a text that begins with U+FEFF keeps it.
+    QStringDecoder m_decoder{QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom};
     int m_escapes = -1;
 };

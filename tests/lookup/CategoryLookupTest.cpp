@@ -63,6 +63,16 @@ private Q_SLOTS:
         QTest::newRow("inside another record, its own record later")
             << prefixes << u"7*i1d5*abc#"_qs + Record(u"5"_qs, u"11"_qs, u"乙"_qs) << u"5"_qs
             << true << u"鞋靴==>男鞋==>乙"_qs;
+        // Units that a UTF-16 reader would take for a byte-order mark are text here.
+        QTest::newRow("path that begins with U+FEFF")
+            << QString() << u"5*i0d\uFEFC"_qs + L(u"a"_qs) + u'#' << u"5"_qs << true
+            << u"\uFEFFa"_qs;
+        QTest::newRow("path that begins with U+FFFE")
+            << QString() << u"5*i0d\uFFFB"_qs + L(u"ab"_qs) + u'#' << u"5"_qs << true
+            << u"\uFFFEab"_qs;
+        QTest::newRow("prefix that begins with U+FEFF")
+            << u"i1d\uFEFC"_qs + L(u"^"_qs) + u'i' << Record(u"5"_qs, u"1"_qs, u"x"_qs) << u"5"_qs
+            << true << u"\uFEFF==>x"_qs;
         QTest::newRow("CRLF-separated file") << prefixes
                                              << Record(u"4"_qs, u"1"_qs, u"甲"_qs) + u"\r\n"_qs +
                                                     Record(u"23"_qs, u"11"_qs, u"乙"_qs)

@@ -74,6 +74,16 @@ private Q_SLOTS:
         QVERIFY(record.bytes.isEmpty());
     }
 
+    // A first text that begins with U+FEFF (a product name can) is no byte-order mark.
+    void consoleKeepsALeadingFeff() {
+        Record record;
+        ConsoleStream stream(std::make_unique<RecordingSink>(record, true, true));
+        const QString first = u"\uFEFF耳机\n"_qs;
+        stream.write(first.toUtf8());
+        stream.write(u"\uFEFF"_qs.toUtf8());
+        QCOMPARE(record.texts.join(QString()), first + u"\uFEFF"_qs);
+    }
+
     void fileOrPipeGetsTheBytesAsTheyAre() {
         Record record;
         ConsoleStream stream(std::make_unique<RecordingSink>(record, false, false));
