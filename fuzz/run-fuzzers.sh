@@ -3,7 +3,8 @@
 # Usage: fuzz/run-fuzzers.sh [seconds per target, default 30] [target ...]
 # Environment: FUZZ_BUILD_DIR (default build-fuzz at the repository root).
 # Fails when a target crashes, leaks, trips a sanitizer or breaks one of its properties;
-# the input that did it is left in $FUZZ_BUILD_DIR/artifacts/<target>/.
+# the input that did it is left in $FUZZ_BUILD_DIR/artifacts/<target>/. Fixed, it goes into
+# fuzz/findings/<target>/, which the ordinary tests replay (<target>_fuzz_corpus).
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -15,8 +16,8 @@ if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$seconds" -eq 0 ]; then
   exit 2
 fi
 
-all_targets=(rule_table_fuzzer catalogue_lookup_fuzzer catalogue_search_fuzzer text_extraction_fuzzer
-  url_list_fuzzer)
+# The targets are named once, in fuzz/Targets.cmake.
+mapfile -t all_targets < <(sed -n 's/^ *\([a-z_]*_fuzzer\):.*/\1/p' "$repo/fuzz/Targets.cmake")
 if [ "$#" -gt 0 ]; then
   targets=("$@")
 else
@@ -39,10 +40,13 @@ for target in "${targets[@]}"; do
     echo "no seed corpus for $target at $seeds" >&2
     exit 2
   fi
-  # New inputs go to the working corpus in the build folder; the committed seeds stay as
-  # they are. Every run starts from both, so a longer run builds on the earlier ones.
+  # New inputs go to the working corpus in the build folder; the committed seeds and the
+  # inputs that once failed (fuzz/findings/) stay as they are. Every run starts from all of
+  # them, so a longer run builds on the earlier ones.
   mkdir -p "$build/corpus/$target" "$build/artifacts/$target" "$build/logs"
-  "$build/fuzz/$target" "$build/corpus/$target" "$seeds" \
+  findings=()
+  if [ -d "$repo/fuzz/findings/$target" ]; then findings=("$repo/fuzz/findings/$target"); fi
+  "$build/fuzz/$target" "$build/corpus/$target" "$seeds" "${findings[@]}" \
     -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$build/artifacts/$target/" \
     >"$build/logs/$target.log" 2>&1 &
