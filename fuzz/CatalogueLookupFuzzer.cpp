@@ -33,13 +33,13 @@ void CheckDecoding(const QString& encoded) {
 }
 
 // The body of the first record of `id`: the text is cut at every "#" (what follows the last
-// one is no record); a record's identifier is what stands before its first "*", line breaks
-// before it left out.
+// one is no record); a record's identifier is what stands before its first "*", the spaces,
+// tabs and line breaks before it left out.
 std::optional<QString> RecordBody(const QString& id, const QString& categoryText) {
     QStringList parts = categoryText.split(u'#');
     parts.removeLast();
     for (QString part : parts) {
-        while (part.startsWith(u'\n') || part.startsWith(u'\r'))
+        while (!part.isEmpty() && QStringView(u" \t\r\n").contains(part.front()))
             part.remove(0, 1);
         const qsizetype star = part.indexOf(u'*');
         if (star > 0 && part.first(star) == id)

@@ -9,9 +9,9 @@ namespace {
 // Where the body of the first record of `id` starts (just after its "*"), or -1. Views only:
 // the texts run to megabytes and are searched anew for every look-up.
 qsizetype FindRecord(QStringView categoryText, const QString& id) {
-    // No record's identifier is empty, holds a "*" or a "#", or begins with a line break.
-    if (id.isEmpty() || id.contains(u'*') || id.contains(u'#') || id.front() == u'\n' ||
-        id.front() == u'\r')
+    // No record's identifier is empty, holds a "*" or a "#", or begins with a blank.
+    if (id.isEmpty() || id.contains(u'*') || id.contains(u'#') ||
+        IsRecordBlank(id.front().unicode()))
         return -1;
     const QString needle = id + u'*';
     for (qsizetype at = categoryText.indexOf(needle); at >= 0;

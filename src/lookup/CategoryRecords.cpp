@@ -24,7 +24,7 @@ CategoryRecordParts SplitRecordBody(QStringView body) {
 }
 
 bool IsRecordStart(QStringView categoryText, qsizetype at) {
-    while (at > 0 && (categoryText[at - 1] == u'\n' || categoryText[at - 1] == u'\r'))
+    while (at > 0 && IsRecordBlank(categoryText[at - 1].unicode()))
         --at;
     return at == 0 || categoryText[at - 1] == u'#';
 }

@@ -5,9 +5,10 @@
 
 // A record runs from the start of the category text, or from just after a "#", to the next
 // "#"; what follows the last "#" is no record. Its identifier is its text before its first
-// "*", without the line breaks that stand before it (a file written a record a line), and
-// the first record of an identifier is the one that counts. An identifier is found nowhere
-// else: not inside a longer identifier ("5" in "15*") and not inside another record's text.
+// "*", without the blanks that stand before it (a file written a record a line, or with
+// spaces between records), and the first record of an identifier is the one that counts. An
+// identifier is found nowhere else: not inside a longer identifier ("5" in "15*") and not
+// inside another record's text.
 struct CategoryRecord {
     QStringView identifier; // never empty
     QStringView body;       // after the "*", up to the closing "#"
@@ -22,6 +23,11 @@ struct CategoryRecordParts {
 };
 CategoryRecordParts SplitRecordBody(QStringView body);
 
+// Spaces, tabs, carriage returns and line feeds: what may stand between two records.
+constexpr bool IsRecordBlank(char16_t unit) {
+    return unit == u' ' || unit == u'\t' || unit == u'\r' || unit == u'\n';
+}
+
 // Whether a record whose identifier begins at `at` starts there.
 bool IsRecordStart(QStringView categoryText, qsizetype at);
 
@@ -30,7 +36,7 @@ template <typename Take> void ForEachCategoryRecord(QStringView categoryText, Ta
     const char16_t* p = categoryText.utf16();
     const char16_t* const end = p + categoryText.size();
     while (p < end) {
-        while (p < end && (*p == u'\n' || *p == u'\r'))
+        while (p < end && IsRecordBlank(*p))
             ++p;
         const char16_t* const start = p;
         const char16_t* star = nullptr;

@@ -63,6 +63,29 @@ private Q_SLOTS:
         QTest::newRow("inside another record, its own record later")
             << prefixes << u"7*i1d5*abc#"_qs + Record(u"5"_qs, u"11"_qs, u"乙"_qs) << u"5"_qs
             << true << u"鞋靴==>男鞋==>乙"_qs;
+        // A record begins past the blanks after the "#" before it, whichever they are.
+        QTest::newRow("records apart by spaces and tabs")
+            << prefixes
+            << u" \t"_qs + Record(u"4"_qs, u"1"_qs, u"甲"_qs) + u" \t \r\n"_qs +
+                   Record(u"23"_qs, u"11"_qs, u"乙"_qs) + u"\n "_qs
+            << u"23"_qs << true << u"鞋靴==>男鞋==>乙"_qs;
+        QTest::newRow("first record after leading blanks")
+            << prefixes << u"\t \n"_qs + Record(u"4"_qs, u"1"_qs, u"甲"_qs) << u"4"_qs << true
+            << u"服装==>甲"_qs;
+        QTest::newRow("after blanks, still not the tail of a longer identifier")
+            << prefixes << u" "_qs + Record(u"123"_qs, u"1"_qs, u"甲"_qs) + u"\t"_qs << u"23"_qs
+            << false << QString();
+        QTest::newRow("a blank inside another record is no record start")
+            << prefixes << u"7*i1d 5*i1dabc#"_qs << u"5"_qs << false << QString();
+        QTest::newRow("an identifier with a space before it is none")
+            << prefixes << u" "_qs + Record(u"23"_qs, u"1"_qs, u"甲"_qs) << u" 23"_qs << false
+            << QString();
+        // Entries apart by blanks: the blank before an "i" is the entry's text, as the plain
+        // search reads it (a space can be an encoded character), and every entry is found.
+        QTest::newRow("prefix entries apart by line breaks")
+            << u"\n"_qs + Entry(u"1"_qs, u"服装^"_qs) + u"\r\n"_qs + Entry(u"11"_qs, u"鞋靴^"_qs) +
+                   u"\ni"_qs
+            << Record(u"5"_qs, u"11"_qs, u"乙"_qs) << u"5"_qs << true << u"鞋靴==>\u0011乙"_qs;
         // Units that a UTF-16 reader would take for a byte-order mark are text here.
         QTest::newRow("path that begins with U+FEFF")
             << QString() << u"5*i0d\uFEFC"_qs + L(u"a"_qs) + u'#' << u"5"_qs << true

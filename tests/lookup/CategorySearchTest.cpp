@@ -234,20 +234,40 @@ private Q_SLOTS:
     // for it that the category line shows, and with that path.
     void agreesWithTheLookupOnOddLayouts_data() {
         QTest::addColumn<QString>("categoryText");
+        QTest::addColumn<QString>("prefixText");
+        QTest::addColumn<QStringList>("listed"); // sorted
         const QString a = L(u"甲"_qs);
-        QTest::newRow("an identifier only inside a longer one") << u"15*i1d"_qs + a + u'#';
+        const QString entries = u"i1d"_qs + L(u"上^"_qs) + u"i2d"_qs + L(u"下^"_qs) + u'i';
+        QTest::newRow("an identifier only inside a longer one")
+            << u"15*i1d"_qs + a + u'#' << entries << QStringList{u"15"_qs};
         QTest::newRow("an identifier inside another record's text")
-            << u"7*i1d5*i1d"_qs + a + u"#8*"_qs + a + u"3*"_qs + a + u'#';
+            << u"7*i1d5*i1d"_qs + a + u"#8*"_qs + a + u"3*"_qs + a + u'#' << entries
+            << QStringList{u"7"_qs, u"8"_qs};
         QTest::newRow("records a line each")
-            << u"\n23*i1d"_qs + a + u"#\r\n123*i1d"_qs + L(u"甲乙"_qs) + u"#\n\r9*"_qs + a + u'#';
-        QTest::newRow("an identifier twice") << u"5*i1d"_qs + a + u"#5*i2d"_qs + a + u'#';
+            << u"\n23*i1d"_qs + a + u"#\r\n123*i1d"_qs + L(u"甲乙"_qs) + u"#\n\r9*"_qs + a + u'#'
+            << entries << QStringList{u"123"_qs, u"23"_qs, u"9"_qs};
+        QTest::newRow("records apart by blanks")
+            << u" \t\n23*i1d"_qs + a + u"# \t123*i2d"_qs + L(u"甲乙"_qs) + u"#\r\n 9*"_qs + a +
+                   u"#\n\t "_qs
+            << entries << QStringList{u"123"_qs, u"23"_qs, u"9"_qs};
+        QTest::newRow("a blank inside a record")
+            << u"7*i1d 5*i1d"_qs + a + u"#\t8* 3*"_qs + a + u'#' << entries
+            << QStringList{u"7"_qs, u"8"_qs};
+        QTest::newRow("prefix entries apart by blanks")
+            << u"5*i1d"_qs + a + u"#6*i2d"_qs + a + u'#'
+            << u" \ni1d"_qs + L(u"上^"_qs) + u"\r\n\ti2d"_qs + L(u"下^"_qs) + u" i"_qs
+            << QStringList{u"5"_qs, u"6"_qs};
+        QTest::newRow("an identifier twice")
+            << u"5*i1d"_qs + a + u"#5*i2d"_qs + a + u'#' << entries << QStringList{u"5"_qs};
         QTest::newRow("identifiers that are not digits")
-            << u"ab*i1d"_qs + a + u"#*i1d"_qs + a + u"#1.5*"_qs + a + u'#';
-        QTest::newRow("the last record without its #") << u"4*i1d"_qs + a + u"#6*i1d"_qs + a;
+            << u"ab*i1d"_qs + a + u"#*i1d"_qs + a + u"#1.5*"_qs + a + u'#' << entries
+            << QStringList{u"1.5"_qs, u"ab"_qs};
+        QTest::newRow("the last record without its #")
+            << u"4*i1d"_qs + a + u"#6*i1d"_qs + a << entries << QStringList{u"4"_qs};
     }
     void agreesWithTheLookupOnOddLayouts() {
         QFETCH(QString, categoryText);
-        const QString prefixText = u"i1d"_qs + L(u"上^"_qs) + u"i2d"_qs + L(u"下^"_qs) + u'i';
+        QFETCH(QString, prefixText);
         const CategorySearchResult all = SearchCategories(prefixText, categoryText, {u"甲"_qs}, -1);
         QSet<QString> listed;
         for (const CategoryMatch& match : all.matches) {
@@ -255,6 +275,9 @@ private Q_SLOTS:
             QCOMPARE(LookupCategoryPath(match.identifier, prefixText, categoryText).path,
                      match.path);
         }
+        QStringList sorted = listed.values();
+        sorted.sort();
+        QTEST(sorted, "listed");
         // Every text that stands before a "*" is an identifier that the look-up may take.
         for (qsizetype star = categoryText.indexOf(u'*'); star >= 0;
              star = categoryText.indexOf(u'*', star + 1)) {
