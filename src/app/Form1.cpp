@@ -144,6 +144,8 @@ Form1::Form1(Platform& platform, QWidget* parent)
     connect(m_command3, &QPushButton::clicked, this,
             [this] { OpenLink(m_platform.links, m_platform.settings.companionToolPageUrl); });
     connect(m_command6, &QPushButton::clicked, this, &QWidget::close);
+    // The browser program's pages and the window's fetches hold the same cookies.
+    m_browserProgram.ShareCookies(platform.http.Jar());
     // An installation without the browser component: said once, then every need is declined.
     m_browserProgram.SetTellNotInstalled(
         [this] { m_platform.prompts.Inform(QString::fromUtf16(kBrowserNotInstalled)); });

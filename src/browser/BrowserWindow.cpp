@@ -36,3 +36,12 @@ void BrowserWindow::CloseBrowserWindow() {
     if (m_form4 && m_form4->IsLoaded())
         m_form4->CloseWithin(m_timing.quitCapture);
 }
+
+void BrowserWindow::BeginClose() {
+    if (m_form4 && m_form4->IsLoaded())
+        m_form4->Close(m_timing.quitCapture);
+}
+
+bool BrowserWindow::IsClosing() const {
+    return m_form4 && m_form4->IsClosing();
+}

@@ -32,8 +32,13 @@ public:
     // limits is closed without its capture.
     void CloseBrowserWindow();
 
+    // The same without waiting: browserWindowClosed tells the end; a closing under way is held
+    // to the quit's limit too. Nothing happens when the window is not loaded.
+    void BeginClose();
+
     Form4* Window() const { return m_form4.get(); } // none before the first showing
     bool IsLoaded() const;
+    bool IsClosing() const;
 
 Q_SIGNALS:
     void browserWindowLoaded(); // a loading raised the pop-up count

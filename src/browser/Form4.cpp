@@ -16,8 +16,10 @@
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineView>
+#include <utility>
 
 namespace {
 
@@ -138,9 +140,12 @@ bool Form4::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Form4::Open() {
-    // The capture belongs to the closing under way, and this opening starts afresh.
-    if (m_closing && !WaitWhileClosing(QDeadlineTimer(QDeadlineTimer::Forever)))
+    // The capture belongs to the closing under way, and this opening starts afresh once it is
+    // over: no wait here, so that whatever the engine still has to do for the closing gets done.
+    if (m_closing) {
+        m_openWhenClosed = true;
         return;
+    }
     if (m_loaded) {
         setWindowState(windowState() & ~Qt::WindowMinimized);
         raise();
@@ -240,6 +245,18 @@ void Form4::closeEvent(QCloseEvent* event) {
     event->setAccepted(!alive || !m_loaded);
 }
 
+void Form4::Close(std::chrono::milliseconds limit) {
+    if (!m_loaded)
+        return;
+    if (!m_closing) {
+        BeginClosing(limit);
+        return;
+    }
+    // A closing under way keeps its capture, within the shorter limit.
+    if (m_captureLimit.isActive() && m_captureLimit.remainingTime() > limit.count())
+        m_captureLimit.start(limit);
+}
+
 void Form4::CloseWithin(std::chrono::milliseconds limit) {
     if (!m_loaded)
         return;
@@ -275,7 +292,10 @@ void Form4::FinishClosing(quint64 round, const QString& captured) {
     m_closing = false;
     m_loaded = false;
     hide();
+    const QPointer<Form4> alive(this);
     Q_EMIT closed();
+    if (alive && std::exchange(m_openWhenClosed, false) && !m_shutdown.IsRequested())
+        Open();
 }
 
 bool Form4::WaitWhileClosing(QDeadlineTimer deadline) {

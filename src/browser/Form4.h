@@ -32,11 +32,14 @@ public:
 
     // Shows the window. A closed window loads first (initial layout, first navigation, the
     // pop-up count); an open one only comes to the front. A window that is still closing
-    // finishes its closing first and is then loaded anew.
+    // finishes its closing first and is then loaded anew (after this returns).
     void Open();
     bool IsLoaded() const { return m_loaded; }
     bool IsClosing() const { return m_closing; }
 
+    // Starts the closing steps and returns at once (closed() tells their end); a closing under
+    // way is held to `limit` as well. At `limit` the capture is given up.
+    void Close(std::chrono::milliseconds limit);
     // Runs the closing steps and returns when they are done; at `limit` the capture is given
     // up and the window closes without it.
     void CloseWithin(std::chrono::milliseconds limit);
@@ -76,7 +79,8 @@ private:
 
     bool m_loaded = false;
     bool m_closing = false;
-    quint64 m_closingRound = 0; // tells a late capture from the one the closing waits for
+    bool m_openWhenClosed = false; // shown while closing: loads anew once closed
+    quint64 m_closingRound = 0;    // tells a late capture from the one the closing waits for
     bool m_documentComplete = false;
     QTimer m_captureLimit;
     // Receives the page's answers; gone with the window, before the page, so an answer that

@@ -9,6 +9,10 @@ using namespace std::chrono_literals;
 // Its input closed, the program ends by itself; the window is closed by then.
 constexpr auto kProgramEnd = 500ms;
 
+// The way before the program was kept for the run, one program a page: only the benchmark
+// sets it, to measure what keeping it saves.
+constexpr char kProgramPerPage[] = "VORLENA_BENCH_BROWSER_PROGRAM_PER_PAGE";
+
 QStringList ProgramArguments(bool windows) {
     // Without a window to show, nothing is drawn anywhere.
     return windows ? QStringList() : QStringList{QStringLiteral("--offscreen")};
@@ -19,16 +23,22 @@ QStringList ProgramArguments(bool windows) {
 CliBrowserProgram::CliBrowserProgram(Setup setup, const Settings& settings, const Timing& timing,
                                      HttpClient& http, Shutdown& shutdown, Console& console,
                                      SessionFields& session)
-    : m_http(http)
-    , m_link(setup.program, ProgramArguments(setup.windows))
+    : m_link(setup.program, ProgramArguments(setup.windows))
     , m_program(m_link, settings, timing, setup.profileFolder, shutdown,
                 [this, &console](const QString& problem) { console.Error(Complaint(problem)); })
     , m_window(session, m_program, timing)
     , m_windowHandOff(session, m_window, shutdown, timing)
     , m_remoteResolver(m_program, timing)
     , m_resolver(*this)
-    , m_handOff(*this) {
+    , m_handOff(*this)
+    , m_programPerPage(qEnvironmentVariableIsSet(kProgramPerPage)) {
     m_link.SetPassOnErrors(setup.verbose);
+    // The program's pages see what this run's fetches were given, and the other way round.
+    m_program.ShareCookies(http.Jar());
+    // What was sent early went out without the cookies that the browser brought; sent again,
+    // it gets the page that the window would get.
+    QObject::connect(&m_program, &BrowserProgramClient::cookiesTaken, &m_program,
+                     [&http] { http.RestartPrefetches(); });
     // A script must not wait on a browser that failed once: the rest of the run skips it.
     m_program.SetStartAfterFault(false);
     m_program.SetTellNotInstalled([&console] {
@@ -62,19 +72,12 @@ QString CliBrowserProgram::Complaint(const QString& problem) const {
 
 void CliBrowserProgram::BeforeRequest(const QString& address) {
     m_address = address;
-    // The program's pages see what this run's fetches were given.
-    m_http.SaveCookies();
 }
 
 void CliBrowserProgram::AfterRequest() {
-    // A run asks the browser seldom, and a second load in an engine that has served one
-    // could stall under heavy load: each request gets a program of its own, as the window's
-    // first need does.
-    m_program.End(kProgramEnd);
-    // What was sent early went out without the cookies that the browser brought; sent again,
-    // it gets the page that the window would get.
-    if (m_http.RefreshCookies())
-        m_http.RestartPrefetches();
+    // Kept for the run, as the window keeps it.
+    if (m_programPerPage)
+        m_program.End(kProgramEnd);
 }
 
 std::optional<QString>

@@ -1,5 +1,5 @@
-// The command line's browser fall-backs: the browser program, started for each page that needs
-// it, so the command line itself never loads a web engine.
+// The command line's browser fall-backs: the browser program, started at the first page that
+// needs it and kept for the run, so the command line itself never loads a web engine.
 #pragma once
 
 #include "cli/Console.h"
@@ -15,8 +15,8 @@
 
 #include <QString>
 
-// Cookies cross through the shared cookie file: this run's are saved before each request to
-// the program, and what the program's pages set is taken in after it.
+// Cookies cross with the messages: each request carries what this run's fetches were given,
+// each reply what the program's pages set.
 class CliBrowserProgram {
 public:
     struct Setup {
@@ -56,7 +56,6 @@ private:
     QString Complaint(const QString& problem) const;
     void AfterRequest();
 
-    HttpClient& m_http;
     QString m_address; // the page the program is asked for, named when it fails
     ProcessBrowserLink m_link;
     BrowserProgramClient m_program;
@@ -65,4 +64,5 @@ private:
     RemoteResolver m_remoteResolver;
     Resolution m_resolver;
     WindowHandOff m_handOff;
+    bool m_programPerPage;
 };

@@ -34,6 +34,10 @@ BrowserProgramClient::~BrowserProgramClient() {
     m_link.disconnect(this);
 }
 
+void BrowserProgramClient::ShareCookies(SharedCookieJar& jar) {
+    m_cookies = std::make_unique<CookieChanges>(jar);
+}
+
 bool BrowserProgramClient::Start() {
     if (m_link.IsRunning())
         return true;
@@ -57,12 +61,16 @@ bool BrowserProgramClient::Start() {
     }
     m_helloId = m_nextId++;
     m_pending.insert(m_helloId, Pending{QDeadlineTimer(m_timing.browserStart), std::nullopt});
+    // A new program holds none of this process's cookies yet.
+    if (m_cookies)
+        m_cookies->NoteAll();
     m_link.Write(BrowserRequestLine(m_helloId, QStringLiteral("hello"),
                                     {{u"protocol"_qs, kBrowserProtocolVersion},
                                      {u"version"_qs, BrowserProgramVersion()},
                                      {u"profileFolder"_qs, m_profileFolder},
                                      {u"settings"_qs, SettingsToJson(m_settings)},
-                                     {u"timing"_qs, TimingToJson(m_timing)}}));
+                                     {u"timing"_qs, TimingToJson(m_timing)}},
+                                    TakeCookies()));
     ArmHangCheck();
     return true;
 }
@@ -76,7 +84,7 @@ std::optional<qint64> BrowserProgramClient::Send(const QString& method, const QJ
     if (m_pending.contains(m_helloId) && !deadline.isForever())
         deadline = QDeadlineTimer(deadline.remainingTimeAsDuration() + m_timing.browserStart);
     m_pending.insert(id, Pending{deadline, std::nullopt});
-    m_link.Write(BrowserRequestLine(id, method, params));
+    m_link.Write(BrowserRequestLine(id, method, params, TakeCookies()));
     ArmHangCheck();
     return id;
 }
@@ -89,7 +97,7 @@ bool BrowserProgramClient::Post(const QString& method, const QJsonObject& params
     return id.has_value();
 }
 
-std::optional<QJsonObject> BrowserProgramClient::Await(qint64 id) {
+std::optional<QJsonObject> BrowserProgramClient::Await(qint64 id, QDeadlineTimer until) {
     Wait wait(m_shutdown);
     wait.WakeOn(this, &BrowserProgramClient::replied);
     wait.WakeOn(this, &BrowserProgramClient::ended);
@@ -99,7 +107,7 @@ std::optional<QJsonObject> BrowserProgramClient::Await(qint64 id) {
             const auto it = m_pending.constFind(id);
             return it == m_pending.cend() || it->reply.has_value();
         },
-        QDeadlineTimer(QDeadlineTimer::Forever));
+        until);
     const auto it = m_pending.find(id);
     if (it == m_pending.end())
         return std::nullopt;
@@ -143,12 +151,25 @@ void BrowserProgramClient::OnReceived(const QByteArray& bytes) {
         Fail(QStringLiteral("a line from the browser program is longer than any page"));
 }
 
+QJsonObject BrowserProgramClient::TakeCookies() {
+    return m_cookies ? m_cookies->Take() : QJsonObject();
+}
+
 void BrowserProgramClient::OnLine(const QByteArray& line) {
     const std::optional<BrowserMessage> message = DecodeBrowserMessage(line);
     if (!message || message->kind == BrowserMessage::Kind::Request) {
         Fail(QStringLiteral("the browser program sent a line that is no message of its"));
         return;
     }
+    // Until it has stated its protocol, nothing else it says can be read right.
+    if (m_helloId != 0 &&
+        (message->kind == BrowserMessage::Kind::Event || message->id != m_helloId)) {
+        Fail(QStringLiteral("the browser program spoke before its first answer"));
+        return;
+    }
+    // What its pages set counts before anything this message sets off.
+    if (m_cookies && m_cookies->Apply(message->cookies))
+        Q_EMIT cookiesTaken();
     if (message->kind == BrowserMessage::Kind::Event) {
         Q_EMIT eventReceived(message->name, message->body);
         return;
@@ -162,7 +183,10 @@ void BrowserProgramClient::OnLine(const QByteArray& line) {
         m_pending.erase(it);
         m_helloId = 0;
         const int protocol = message->body.value(u"protocol").toInt(-1);
-        if (message->kind != BrowserMessage::Kind::Result || protocol != kBrowserProtocolVersion)
+        if (message->kind == BrowserMessage::Kind::Error)
+            Fail(u"the browser program refused the first exchange (" +
+                 message->body.value(u"message").toString() + u')');
+        else if (protocol != kBrowserProtocolVersion)
             Fail(QStringLiteral("the browser program speaks protocol %1, this program %2")
                      .arg(protocol)
                      .arg(kBrowserProtocolVersion));
@@ -171,6 +195,8 @@ void BrowserProgramClient::OnLine(const QByteArray& line) {
     if (!it->awaited) {
         m_pending.erase(it);
         ArmHangCheck();
+        if (message->kind == BrowserMessage::Kind::Result)
+            Q_EMIT lateReply(message->id, message->body);
         return;
     }
     if (message->kind == BrowserMessage::Kind::Result)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "fetch/BrowserProtocol.h"
+#include "fetch/CookieChanges.h"
 #include "platform/BrowserLink.h"
 #include "platform/Shutdown.h"
 #include "platform/Timing.h"
@@ -16,7 +17,10 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+class SharedCookieJar;
 
 // What the user is told when a page or the login needs the browser program and the
 // installation has none (a build without the web engine).
@@ -42,6 +46,10 @@ public:
     void SetStartAfterFault(bool on) { m_startAfterFault = on; }
     // Without it, a missing program is complained about as any other start that fails.
     void SetTellNotInstalled(TellNotInstalled tell) { m_tellNotInstalled = std::move(tell); }
+    // The front end's HTTP client's jar: every request carries what it set or dropped since
+    // the last one (the first exchange all it holds), and every reply and event's cookies are
+    // taken into it before anything else of that message is acted on.
+    void ShareCookies(SharedCookieJar& jar);
     bool IsRunning() const { return m_link.IsRunning(); }
     qint64 ProcessId() const { return m_link.ProcessId(); }
 
@@ -52,8 +60,10 @@ public:
     // The same, for a request whose reply nobody waits for. False when the program cannot run.
     bool Post(const QString& method, const QJsonObject& params, QDeadlineTimer deadline);
     // Waits for the reply to `id`: its result, or no value after an error reply, the
-    // program's end or shutdown.
-    std::optional<QJsonObject> Await(qint64 id);
+    // program's end, shutdown or `until`. A reply that comes after the wait has ended is
+    // passed on as lateReply.
+    std::optional<QJsonObject>
+    Await(qint64 id, QDeadlineTimer until = QDeadlineTimer(QDeadlineTimer::Forever));
     std::optional<QJsonObject> Call(const QString& method, const QJsonObject& params,
                                     QDeadlineTimer deadline);
 
@@ -64,6 +74,10 @@ public:
 Q_SIGNALS:
     void eventReceived(const QString& name, const QJsonObject& body);
     void replied();
+    // The result of a request whose wait had ended, or that nobody waited for.
+    void lateReply(qint64 id, const QJsonObject& result);
+    // A message from the program brought cookies that changed the jar.
+    void cookiesTaken();
     // The program has gone, after a fault as after End.
     void ended();
 
@@ -78,6 +92,7 @@ private:
     void OnEnded();
     void Fail(const QString& problem); // says it and ends the program
     void ArmHangCheck();
+    QJsonObject TakeCookies();
 
     BrowserLink& m_link;
     const Settings& m_settings;
@@ -88,6 +103,7 @@ private:
     TellNotInstalled m_tellNotInstalled;
     bool m_toldNotInstalled = false;
     BrowserLineReader m_reader;
+    std::unique_ptr<CookieChanges> m_cookies;
     qint64 m_nextId = 1;
     qint64 m_helloId = 0;
     QHash<qint64, Pending> m_pending;

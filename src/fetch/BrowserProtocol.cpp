@@ -13,18 +13,24 @@ using Milliseconds = std::chrono::milliseconds;
 constexpr qint64 kFramingBytes = 64 * 1024;
 
 const QStringList& Requests() {
-    static const QStringList names{u"hello"_qs, u"show"_qs, u"close"_qs, u"resolve"_qs};
+    static const QStringList names{u"hello"_qs, u"show"_qs, u"handOff"_qs, u"close"_qs,
+                                   u"resolve"_qs};
     return names;
 }
 
 const QStringList& Events() {
-    static const QStringList names{u"loaded"_qs, u"popupCount"_qs, u"closed"_qs};
+    static const QStringList names{u"loaded"_qs, u"popupCount"_qs, u"closed"_qs, u"cookies"_qs};
     return names;
 }
 
-QByteArray Line(const QJsonObject& object) {
+QByteArray Line(QJsonObject object, const QJsonObject& cookies) {
+    if (!cookies.isEmpty())
+        object.insert(u"cookies", cookies);
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
+
+// A week: far above any wait, far below where a count of milliseconds stops being exact.
+constexpr double kLongestLimitMs = 7.0 * 24 * 3600 * 1000;
 
 std::optional<qint64> IdOf(const QJsonValue& value) {
     const double id = value.toDouble(-1);
@@ -47,6 +53,9 @@ std::optional<BrowserMessage> DecodeBrowserMessage(const QByteArray& line) {
     const QJsonObject object = document.object();
     BrowserMessage message;
     const bool hasId = object.contains(u"id");
+    if (object.contains(u"cookies") && !object.value(u"cookies").isObject())
+        return std::nullopt;
+    message.cookies = object.value(u"cookies").toObject();
     if (object.contains(u"event")) {
         message.kind = BrowserMessage::Kind::Event;
         message.name = object.value(u"event").toString();
@@ -77,20 +86,23 @@ std::optional<BrowserMessage> DecodeBrowserMessage(const QByteArray& line) {
     return message;
 }
 
-QByteArray BrowserRequestLine(qint64 id, const QString& method, const QJsonObject& params) {
-    return Line({{u"id"_qs, double(id)}, {u"method"_qs, method}, {u"params"_qs, params}});
+QByteArray BrowserRequestLine(qint64 id, const QString& method, const QJsonObject& params,
+                              const QJsonObject& cookies) {
+    return Line({{u"id"_qs, double(id)}, {u"method"_qs, method}, {u"params"_qs, params}}, cookies);
 }
 
-QByteArray BrowserResultLine(qint64 id, const QJsonObject& result) {
-    return Line({{u"id"_qs, double(id)}, {u"result"_qs, result}});
+QByteArray BrowserResultLine(qint64 id, const QJsonObject& result, const QJsonObject& cookies) {
+    return Line({{u"id"_qs, double(id)}, {u"result"_qs, result}}, cookies);
 }
 
-QByteArray BrowserErrorLine(qint64 id, const QString& message) {
-    return Line({{u"id"_qs, double(id)}, {u"error"_qs, QJsonObject{{u"message"_qs, message}}}});
+QByteArray BrowserErrorLine(qint64 id, const QString& message, const QJsonObject& cookies) {
+    return Line({{u"id"_qs, double(id)}, {u"error"_qs, QJsonObject{{u"message"_qs, message}}}},
+                cookies);
 }
 
-QByteArray BrowserEventLine(const QString& name, const QJsonObject& body) {
-    return Line({{u"event"_qs, name}, {u"body"_qs, body}});
+QByteArray BrowserEventLine(const QString& name, const QJsonObject& body,
+                            const QJsonObject& cookies) {
+    return Line({{u"event"_qs, name}, {u"body"_qs, body}}, cookies);
 }
 
 QJsonObject SettingsToJson(const Settings& s) {
@@ -133,22 +145,35 @@ QJsonObject TimingToJson(const Timing& t) {
             {u"maxAnswerBytes"_qs, double(t.maxAnswerBytes)}};
 }
 
-Timing TimingFromJson(const QJsonObject& o) {
+std::optional<Timing> TimingFromJson(const QJsonObject& o) {
     const Timing defaults;
-    const auto read = [&o](QStringView name, Milliseconds fallback) {
-        const double value = o.value(name).toDouble(-1);
-        return value >= 0 ? Milliseconds(static_cast<qint64>(value)) : fallback;
+    bool sound = true;
+    // A value is taken only when it is a number in range: a cast of any other is undefined.
+    const auto read = [&o, &sound](QStringView name, double highest, double fallback) {
+        if (!o.contains(name))
+            return fallback;
+        const QJsonValue value = o.value(name);
+        const double number = value.toDouble(-1);
+        if (!value.isDouble() || !(number >= 0 && number <= highest)) {
+            sound = false;
+            return fallback;
+        }
+        return number;
+    };
+    const auto limit = [&read](QStringView name, Milliseconds fallback) {
+        return Milliseconds(qint64(read(name, kLongestLimitMs, double(fallback.count()))));
     };
     Timing t;
-    t.shortFetch = read(u"shortFetch", defaults.shortFetch);
-    t.normalFetch = read(u"normalFetch", defaults.normalFetch);
-    t.handOff = read(u"handOff", defaults.handOff);
-    t.resolve = read(u"resolve", defaults.resolve);
-    t.capture = read(u"capture", defaults.capture);
-    t.quitCapture = read(u"quitCapture", defaults.quitCapture);
-    const double cap = o.value(u"maxAnswerBytes").toDouble(-1);
-    if (cap > 0 && cap <= double(defaults.maxAnswerBytes))
-        t.maxAnswerBytes = qint64(cap);
+    t.shortFetch = limit(u"shortFetch", defaults.shortFetch);
+    t.normalFetch = limit(u"normalFetch", defaults.normalFetch);
+    t.handOff = limit(u"handOff", defaults.handOff);
+    t.resolve = limit(u"resolve", defaults.resolve);
+    t.capture = limit(u"capture", defaults.capture);
+    t.quitCapture = limit(u"quitCapture", defaults.quitCapture);
+    t.maxAnswerBytes = qint64(
+        read(u"maxAnswerBytes", double(defaults.maxAnswerBytes), double(defaults.maxAnswerBytes)));
+    if (!sound || t.maxAnswerBytes < 1)
+        return std::nullopt;
     return t;
 }
 

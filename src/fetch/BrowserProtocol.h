@@ -13,7 +13,7 @@
 #include <optional>
 
 // Raised whenever a message changes meaning; both sides state theirs in the first exchange.
-constexpr int kBrowserProtocolVersion = 1;
+constexpr int kBrowserProtocolVersion = 2;
 // The version of the build, which both sides state beside the protocol's.
 QString BrowserProgramVersion();
 
@@ -23,22 +23,30 @@ struct BrowserMessage {
     qint64 id = 0;
     QString name; // a request's method or an event's name
     QJsonObject body;
+    // What the sender's cookie store set or dropped since its last message (CookieChanges).
+    QJsonObject cookies;
 };
 
-// Requests (front end to browser program): hello, show, close, resolve.
-// Events (browser program to front end): loaded, popupCount, closed.
+// Requests (front end to browser program): hello, show, handOff, close, resolve.
+// Events (browser program to front end): loaded, popupCount, closed, and cookies (what the
+// profile set while no other message was going out).
 // A line that is not one such message, or that names what neither side knows, is no value.
 std::optional<BrowserMessage> DecodeBrowserMessage(const QByteArray& line);
 
-QByteArray BrowserRequestLine(qint64 id, const QString& method, const QJsonObject& params = {});
-QByteArray BrowserResultLine(qint64 id, const QJsonObject& result = {});
-QByteArray BrowserErrorLine(qint64 id, const QString& message);
-QByteArray BrowserEventLine(const QString& name, const QJsonObject& body = {});
+// `cookies`: what crosses with the message; none when empty.
+QByteArray BrowserRequestLine(qint64 id, const QString& method, const QJsonObject& params = {},
+                              const QJsonObject& cookies = {});
+QByteArray BrowserResultLine(qint64 id, const QJsonObject& result = {},
+                             const QJsonObject& cookies = {});
+QByteArray BrowserErrorLine(qint64 id, const QString& message, const QJsonObject& cookies = {});
+QByteArray BrowserEventLine(const QString& name, const QJsonObject& body = {},
+                            const QJsonObject& cookies = {});
 
 QJsonObject SettingsToJson(const Settings& settings);
 Settings SettingsFromJson(const QJsonObject& object);
 QJsonObject TimingToJson(const Timing& timing);
-Timing TimingFromJson(const QJsonObject& object);
+// Limits left out keep their defaults; no value when one is no number or out of range.
+std::optional<Timing> TimingFromJson(const QJsonObject& object);
 
 // The longest line either side takes: a captured page at the page cap, plus its framing.
 qint64 BrowserLineLimit(const Timing& timing);

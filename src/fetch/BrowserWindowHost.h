@@ -1,7 +1,12 @@
 // The browser window as the hand-off sees it: shown on request, reporting when it closed.
 #pragma once
 
+#include "platform/Shutdown.h"
+#include "session/SessionFields.h"
+
+#include <QDeadlineTimer>
 #include <QObject>
+#include <QString>
 
 class BrowserWindowHost : public QObject {
     Q_OBJECT
@@ -11,6 +16,13 @@ public:
     // Loads a closed window (first navigation, pop-up count); an open one only comes to the
     // front.
     virtual void ShowBrowserWindow() = 0;
+
+    // The hand-off: shows the window for `session`'s BrowserUrl and waits for its closing,
+    // which writes the captured page and then the close flag. The page of that closing; empty
+    // text at `deadline`, at shutdown or when the window could not be shown. Here: the flag
+    // that the closing sets, watched in this process's fields.
+    virtual QString ShowUntilClosed(SessionFields& session, Shutdown& shutdown,
+                                    QDeadlineTimer deadline);
 
 Q_SIGNALS:
     // After the closing has written the close flag and the captured page.

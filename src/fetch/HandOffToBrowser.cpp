@@ -1,7 +1,6 @@
 #include "fetch/HandOffToBrowser.h"
 
 #include "platform/Text.h"
-#include "platform/Wait.h"
 
 #include <QDeadlineTimer>
 
@@ -22,14 +21,5 @@ QString BrowserHandOff::HandOffToBrowser(const QString& address) {
     // A flag left by an earlier closing must not end this wait.
     m_session.BrowserClosed.clear();
     m_session.BrowserUrl = address;
-    m_window.ShowBrowserWindow();
-
-    Wait wait(m_shutdown);
-    wait.WakeOn(&m_window, &BrowserWindowHost::browserWindowClosed);
-    const WaitOutcome outcome = wait.Until([this] { return m_session.BrowserClosed == u"ieok"; },
-                                           QDeadlineTimer(m_timing.handOff));
-    // At the limit the last capture belongs to another closing, perhaps of another page.
-    if (outcome != WaitOutcome::Done)
-        return QString();
-    return m_session.CapturedPageHtml;
+    return m_window.ShowUntilClosed(m_session, m_shutdown, QDeadlineTimer(m_timing.handOff));
 }

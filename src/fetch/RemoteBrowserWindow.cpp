@@ -9,6 +9,8 @@ namespace {
 using namespace std::chrono_literals;
 // The close's answer after the capture's own limit: a quit takes two seconds at most.
 constexpr auto kCloseAnswer = 300ms;
+// The hand-off's answer after its limit, which the program holds to as well.
+constexpr auto kHandOffAnswer = 5s;
 } // namespace
 
 RemoteBrowserWindow::RemoteBrowserWindow(SessionFields& session, BrowserProgramClient& program,
@@ -18,6 +20,7 @@ RemoteBrowserWindow::RemoteBrowserWindow(SessionFields& session, BrowserProgramC
     , m_program(program)
     , m_timing(timing) {
     connect(&m_program, &BrowserProgramClient::eventReceived, this, &RemoteBrowserWindow::OnEvent);
+    connect(&m_program, &BrowserProgramClient::lateReply, this, &RemoteBrowserWindow::OnLateReply);
     // A program that crashed, was killed or was ended closed its window with nothing taken.
     connect(&m_program, &BrowserProgramClient::ended, this, [this] {
         if (m_open)
@@ -42,6 +45,52 @@ void RemoteBrowserWindow::ShowBrowserWindow() {
         m_open = true;
     else
         Closed(QString());
+}
+
+QString RemoteBrowserWindow::ShowUntilClosed(SessionFields& session, Shutdown& shutdown,
+                                             QDeadlineTimer deadline) {
+    Q_UNUSED(session);  // the same fields as this window's
+    Q_UNUSED(shutdown); // the client's wait ends at shutdown
+    const bool wasRunning = m_program.IsRunning();
+    if (!m_program.Start()) {
+        Closed(QString());
+        return QString();
+    }
+    if (wasRunning)
+        AllowForegroundTo(m_program.ProcessId());
+    const qint64 limit = deadline.isForever() ? -1 : deadline.remainingTime();
+    QJsonObject params{{u"BrowserUrl"_qs, m_session.BrowserUrl},
+                       {u"PopupCount"_qs, m_session.PopupCount},
+                       {u"TutorialUrl"_qs, m_session.TutorialUrl}};
+    if (limit >= 0)
+        params.insert(u"limit", double(limit));
+    const std::optional<qint64> id = m_program.Send(
+        QStringLiteral("handOff"), params,
+        limit < 0 ? QDeadlineTimer(QDeadlineTimer::Forever)
+                  : QDeadlineTimer(std::chrono::milliseconds(limit) + kHandOffAnswer));
+    if (!id) {
+        Closed(QString());
+        return QString();
+    }
+    m_open = true;
+    m_handOff = *id;
+    const std::optional<QJsonObject> reply = m_program.Await(*id, deadline);
+    if (!reply)
+        return QString(); // the limit, shutdown or the program's end (which closed the window)
+    m_handOff = 0;
+    if (!reply->value(u"closed").toBool())
+        return QString(); // the window stays open: its later closing comes as an event
+    Closed(reply->value(u"capture").toString());
+    return m_session.CapturedPageHtml;
+}
+
+void RemoteBrowserWindow::OnLateReply(qint64 id, const QJsonObject& result) {
+    if (id != m_handOff)
+        return;
+    // The wait had ended: the fields still follow the closing, as they would in the window.
+    m_handOff = 0;
+    if (result.value(u"closed").toBool())
+        Closed(result.value(u"capture").toString());
 }
 
 void RemoteBrowserWindow::CloseBrowserWindow() {

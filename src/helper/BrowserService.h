@@ -8,16 +8,24 @@
 #include "platform/Shutdown.h"
 #include "session/SessionFields.h"
 
+#include <QJsonObject>
+#include <QList>
 #include <QObject>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
 
 class BrowserWindow;
+class CookieChanges;
 class HiddenPageResolver;
 class HttpClient;
 class WebProfile;
 
+// No request waits inside its handler: each starts its work and returns to the event loop, and
+// its reply goes out on the engine's signals or on its limit's timer. What one engine part
+// cannot do twice at once waits its turn: the window's requests (show, handOff, close) in one
+// line, the hidden page's resolutions in another.
 class BrowserService : public QObject {
     Q_OBJECT
 public:
@@ -29,7 +37,8 @@ public:
 
     // Bytes from the front end, in any pieces.
     void Receive(const QByteArray& bytes);
-    // The front end has gone: the window closes (nobody takes its capture) and the service ends.
+    // The front end has gone: the window closes (nobody takes its capture) and the service ends,
+    // whatever it was doing.
     void EndOfInput();
 
 Q_SIGNALS:
@@ -37,13 +46,23 @@ Q_SIGNALS:
     void finished(int code);
 
 private:
+    struct Request {
+        qint64 id = 0;
+        QString method;
+        QJsonObject params;
+    };
     void OnLine(const QByteArray& line);
-    void Hello(qint64 id, const QJsonObject& params);
-    void Show(qint64 id, const QJsonObject& params);
-    void Close(qint64 id);
-    void Resolve(qint64 id, const QJsonObject& params);
+    void Hello(qint64 id, const QJsonObject& params, const QJsonObject& cookies);
+    void NextWindowRequest();
+    void NextPageRequest();
+    void Show(const Request& request);
+    void HandOff(const Request& request);
+    void OnWindowClosed();
+    void Reply(qint64 id, const QJsonObject& result = {});
+    void ReplyError(qint64 id, const QString& message);
+    void Event(const QString& name, const QJsonObject& body = {});
     void Refuse(const QString& problem);
-    void SaveCookies();
+    void TakeFields(const QJsonObject& params);
 
     Write m_write;
     std::function<void(const QString&)> m_complain;
@@ -55,9 +74,17 @@ private:
 
     Settings m_settings;
     Timing m_timing;
-    SessionFields m_session; // the window's copy of the front end's fields
-    std::unique_ptr<HttpClient> m_http;
+    SessionFields m_session;            // the window's copy of the front end's fields
+    std::unique_ptr<HttpClient> m_http; // holds the profile's cookies as a jar, fetches nothing
+    std::unique_ptr<CookieChanges> m_cookies;
     std::unique_ptr<WebProfile> m_web;
     std::unique_ptr<BrowserWindow> m_window;
     std::unique_ptr<HiddenPageResolver> m_resolver;
+
+    QList<Request> m_windowRequests; // in their turn
+    QList<Request> m_pageRequests;
+    qint64 m_closeId = 0;   // the close whose closing is under way
+    qint64 m_handOffId = 0; // the hand-off that the next closing answers
+    QTimer m_handOffLimit;
+    bool m_cookiesPosted = false;
 };

@@ -62,9 +62,11 @@ int main(int argc, char* argv[]) {
                              problem.toUtf8().constData());
             },
             prompts, links, shutdown);
-        StdinReader input;
-        QObject::connect(&input, &StdinReader::received, &service, &BrowserService::Receive);
-        QObject::connect(&input, &StdinReader::endOfInput, &service, &BrowserService::EndOfInput);
+        // Never destroyed: it may sit in a read that only the front end's end finishes, and a
+        // thread object destroyed while its thread runs ends the program with an abort.
+        auto* input = new StdinReader;
+        QObject::connect(input, &StdinReader::received, &service, &BrowserService::Receive);
+        QObject::connect(input, &StdinReader::endOfInput, &service, &BrowserService::EndOfInput);
         QObject::connect(
             &service, &BrowserService::finished, &app,
             [&code](int status) {
@@ -75,11 +77,9 @@ int main(int argc, char* argv[]) {
         // Asked to end by a signal: as if the front end had gone.
         QObject::connect(&shutdown, &Shutdown::requested, &service, &BrowserService::EndOfInput,
                          Qt::QueuedConnection);
-        input.start();
+        input->start();
         app.exec();
-        // The reader may sit in a read that only the front end's end finishes.
-        input.terminate();
-        input.wait(1000);
+        input->disconnect(&service);
     }
     std::fflush(stdout);
     // Whatever the engine still runs must not keep the program alive.

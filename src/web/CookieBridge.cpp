@@ -64,7 +64,7 @@ CookieBridge::CookieBridge(QWebEngineCookieStore& store, HttpClient& http,
     : QObject(parent)
     , m_store(&store) {
     // The file keeps the client's cookies between runs and between the program's processes.
-    if (!http.CookieFile())
+    if (!cookieFile.isEmpty() && !http.CookieFile())
         http.UseCookieFile(cookieFile);
     SharedCookieJar* jar = &http.Jar();
     m_jar = jar;

@@ -13,8 +13,8 @@ class QWebEngineCookieStore;
 class SharedCookieJar;
 
 // The web store reports no stored cookies when asked for them, so the client's cookie file
-// (`cookieFile`, unless the client keeps one already) carries them between runs; at start the
-// jar's cookies are handed to the web store.
+// (`cookieFile`, unless the client keeps one already or none is named) carries them between
+// runs; at start the jar's cookies are handed to the web store.
 class CookieBridge : public QObject {
 public:
     CookieBridge(QWebEngineCookieStore& store, HttpClient& http, const QString& cookieFile,

@@ -7,10 +7,11 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
-WebProfile::WebProfile(QString folder, QString userAgent, HttpClient& http)
+WebProfile::WebProfile(QString folder, QString userAgent, HttpClient& http, CookieFile cookieFile)
     : m_folder(std::move(folder))
     , m_userAgent(std::move(userAgent))
-    , m_http(http) {}
+    , m_http(http)
+    , m_cookieFile(cookieFile) {}
 
 WebProfile::~WebProfile() {
     m_bridge.reset();
@@ -38,7 +39,8 @@ QWebEngineProfile* WebProfile::Profile() {
     QWebEngineSettings* web = m_profile->settings();
     web->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     web->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    m_bridge = std::make_unique<CookieBridge>(*m_profile->cookieStore(), m_http,
-                                              ClientCookieFilePath(m_folder));
+    m_bridge = std::make_unique<CookieBridge>(
+        *m_profile->cookieStore(), m_http,
+        m_cookieFile == CookieFile::Shared ? ClientCookieFilePath(m_folder) : QString());
     return m_profile.get();
 }

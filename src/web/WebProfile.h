@@ -16,7 +16,11 @@ class QWebEngineProfile;
 // object before the application object, or the profile's disk data is not written out.
 class WebProfile {
 public:
-    WebProfile(QString folder, QString userAgent, HttpClient& http);
+    // Shared: the client keeps its cookies in the profile folder's shared cookie file. None:
+    // the client's cookies come and go another way (the browser program's messages).
+    enum class CookieFile { Shared, None };
+    WebProfile(QString folder, QString userAgent, HttpClient& http,
+               CookieFile cookieFile = CookieFile::Shared);
     ~WebProfile();
     WebProfile(const WebProfile&) = delete;
     WebProfile& operator=(const WebProfile&) = delete;
@@ -29,6 +33,7 @@ private:
     QString m_folder;
     QString m_userAgent;
     HttpClient& m_http;
+    CookieFile m_cookieFile;
     std::unique_ptr<QWebEngineProfile> m_profile;
     std::unique_ptr<CookieBridge> m_bridge; // declared after the profile: destroyed first
 };

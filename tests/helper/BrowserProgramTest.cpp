@@ -61,6 +61,7 @@ struct Front {
     Shutdown shutdown;
     SessionFields session;
     QStringList complaints;
+    HttpClient http{settings.userAgent, HttpClient::Proxy::None};
     ProcessBrowserLink link;
     BrowserProgramClient program;
     RemoteBrowserWindow window;
@@ -77,6 +78,13 @@ struct Front {
         , handOff(session, window, shutdown, timing)
         , resolver(program, timing) {
         session.PopupCount = u"1"_qs;
+        program.ShareCookies(http.Jar());
+    }
+    bool HasCookie(const QByteArray& name) {
+        const QList<QNetworkCookie> cookies =
+            SharedCookieJar::CookiesOf(*http.Manager().cookieJar());
+        return std::any_of(cookies.begin(), cookies.end(),
+                           [&name](const QNetworkCookie& c) { return c.name() == name; });
     }
     ~Front() { program.End(500ms); }
 };
@@ -84,8 +92,8 @@ struct Front {
 // A stand-in program that answers the first exchange and then says `lines`.
 QStringList LyingProgram(const QByteArray& lines) {
     return {u"-c"_qs,
-            u"read hello; printf '{\"id\":1,\"result\":{\"protocol\":1}}\\n'; "
-            u"read next; printf \"$0\"; sleep 60"_qs,
+            u"read hello; printf '{\"id\":1,\"result\":{\"protocol\":%1}}\\n'; "
+            u"read next; printf \"$0\"; sleep 60"_qs.arg(kBrowserProtocolVersion),
             QString::fromLatin1(lines)};
 }
 
@@ -134,16 +142,15 @@ private Q_SLOTS:
         m_server.Route("/slow", TestResponse::Stall());
     }
 
-    // The location after the script moved on, and the page's cookie in the shared file.
+    // The location after the script moved on, and the page's cookie in the front end's jar
+    // with the reply itself.
     void resolvesAndLeavesTheCookies() {
         auto front = MakeFront();
         const std::optional<QString> location =
             front->resolver.ResolveThroughBrowser(Url("/script-redirect"));
         QVERIFY2(location, qPrintable(front->complaints.join(u'\n')));
         QCOMPARE(*location, Url("/final"));
-        QFile cookies(ClientCookieFilePath(m_home.filePath(u"web%1"_qs.arg(m_fronts))));
-        QVERIFY(cookies.open(QIODevice::ReadOnly));
-        QVERIFY(cookies.readAll().contains("seen=1"));
+        QVERIFY(front->HasCookie("seen"));
         // Kept for the next need: the same program answers again.
         const qint64 pid = front->program.ProcessId();
         QVERIFY(pid > 0);
@@ -196,7 +203,9 @@ private Q_SLOTS:
     // The window closed by the front end (its quit) ends the hand-off with this closing's
     // capture, not the one left from before, and the flag beside it.
     void handOffReturnsTheCaptureOfItsClosing() {
-        auto front = MakeFront();
+        Timing timing = ShortTiming();
+        timing.handOff = 30s;
+        auto front = MakeFront(timing);
         front->session.CapturedPageHtml = u"an earlier capture"_qs;
         front->session.BrowserClosed = u"ieok"_qs;
         QString seenAtTheSignal;
@@ -263,17 +272,17 @@ private Q_SLOTS:
         clock.start();
         if (handOff) {
             QCOMPARE(front->handOff.HandOffToBrowser(Url("/check")), QString());
-            // The wait ended at its limit; the program, which never said it had shown the
-            // window, is ended then too.
-            QVERIFY(QTest::qWaitFor([&] { return !front->program.IsRunning(); }, 5000));
+            // The wait ended at its limit; the program, which never answered the hand-off, is
+            // ended a few seconds after it.
+            QVERIFY(QTest::qWaitFor([&] { return !front->program.IsRunning(); }, 10000));
         } else {
             QVERIFY(!front->resolver.ResolveThroughBrowser(Url("/final")));
         }
         QVERIFY(!front->program.IsRunning());
         QVERIFY(QTest::qWaitFor([&] { return ProcessGone(pid); }, 5000));
         // Its children went with it.
-        QVERIFY(
-            QTest::qWaitFor([&] { return std::all_of(group.begin(), group.end(), ProcessGone); }, 5000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return std::all_of(group.begin(), group.end(), ProcessGone); }, 5000));
         QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(front->complaints, QStringList{u"the browser program stopped answering"_qs});
     }
