@@ -23,6 +23,7 @@ RemoteBrowserWindow::RemoteBrowserWindow(SessionFields& session, BrowserProgramC
     connect(&m_program, &BrowserProgramClient::lateReply, this, &RemoteBrowserWindow::OnLateReply);
     // A program that crashed, was killed or was ended closed its window with nothing taken.
     connect(&m_program, &BrowserProgramClient::ended, this, [this] {
+        m_handOff = 0;
         if (m_open)
             Closed(QString());
     });
@@ -113,7 +114,8 @@ void RemoteBrowserWindow::OnEvent(const QString& name, const QJsonObject& body) 
 }
 
 void RemoteBrowserWindow::Closed(const QString& capture) {
-    m_open = false;
+    // An earlier closing that a waiting hand-off let finish: the window loads again for it.
+    m_open = m_handOff != 0;
     // The capture first: a hand-off's wait that sees the flag finds the page beside it.
     m_session.CapturedPageHtml = capture;
     m_session.BrowserClosed = QStringLiteral("ieok");

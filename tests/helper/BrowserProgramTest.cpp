@@ -19,7 +19,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QNetworkCookie>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -140,6 +142,31 @@ private Q_SLOTS:
         m_server.Route("/script-redirect", redirect);
         m_server.Route("/check", TestResponse::Ok(Html("verification <b class=x>PASS</b>")));
         m_server.Route("/slow", TestResponse::Stall());
+        // Its renderer is busy for a while once it has said so: a capture of it waits.
+        m_server.Route("/busy", TestResponse::Ok(
+                                    Html("first page<script>setTimeout(function () {"
+                                         "new Image().src = '/busy-started';"
+                                         "var t = Date.now(); while (Date.now() - t < 2500); }, 0)"
+                                         "</script>")));
+        m_server.Route("/busy-started", TestResponse::Ok(""));
+        for (const char* name : {"fetch", "window"}) {
+            TestResponse setter = TestResponse::Ok(Html("set"));
+            setter.headers << qMakePair(QByteArrayLiteral("Set-Cookie"),
+                                        QByteArray(name) + "=1; Max-Age=3600; Path=/");
+            m_server.Route(QByteArray("/set-") + name, setter);
+        }
+        m_server.Route("/echo", TestResponse::Ok(Html("echo")));
+    }
+
+    // What the server saw as the Cookie header of the last request for `path`.
+    QByteArray CookieHeaderOf(const QByteArray& path) const {
+        const QList<ReceivedRequest> asked = m_server.RequestsFor(path);
+        return asked.isEmpty() ? QByteArray("(not asked)") : asked.last().headers.value("cookie");
+    }
+    static void Fetch(Front& front, const QString& url) {
+        QNetworkReply* reply = front.http.Get(QUrl(url));
+        QVERIFY(QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000));
+        reply->deleteLater();
     }
 
     // The location after the script moved on, and the page's cookie in the front end's jar
@@ -382,6 +409,146 @@ private Q_SLOTS:
         parent.kill();
         QVERIFY(parent.waitForFinished());
         QVERIFY(QTest::qWaitFor([&] { return ProcessGone(pid); }, 2000));
+    }
+
+    // A hand-off that comes while an earlier closing still captures its page waits for that
+    // closing, loads its own page and ends with the capture of its own closing, not the earlier.
+    void handOffDuringAClosingsCaptureTakesItsOwnClosing() {
+        Timing timing = ShortTiming();
+        timing.handOff = 60s;
+        timing.quitCapture = 10s; // the earlier capture waits for the busy page
+        auto front = MakeFront(timing);
+        m_server.ClearRequests();
+        front->session.BrowserUrl = Url("/busy");
+        front->window.ShowBrowserWindow();
+        QVERIFY(QTest::qWaitFor([&] { return !m_server.RequestsFor("/busy-started").isEmpty(); },
+                                30000));
+        // The earlier closing starts; its capture waits for the page's script.
+        QVERIFY(front->program.Post(u"close"_qs, {}, QDeadlineTimer(30s)));
+        WhenLoaded(*front, u"2"_qs, [&] {
+            // The window has loaded anew for the hand-off: the user closes it on its page.
+            QVERIFY(
+                QTest::qWaitFor([&] { return !m_server.RequestsFor("/check").isEmpty(); }, 30000));
+            QTest::qWait(1000);
+            front->window.CloseBrowserWindow();
+        });
+        const QString page = front->handOff.HandOffToBrowser(Url("/check"));
+        QVERIFY2(page.contains(u"verification <b class=\"x\">PASS</b>"_qs), qPrintable(page));
+        QCOMPARE(front->session.CapturedPageHtml, page);
+        QCOMPARE(front->session.BrowserClosed, u"ieok"_qs);
+        QCOMPARE(front->session.PopupCount, u"3"_qs); // loaded twice
+        QCOMPARE(m_server.RequestsFor("/check").size(), 1);
+        QVERIFY(!front->window.IsOpen());
+        QVERIFY(front->complaints.isEmpty());
+    }
+
+    // One cookie store across the line, without a pause: the first load after a fetch carries
+    // the cookie that fetch received, and the first fetch after a load carries the cookie that
+    // load received; for the hidden page, the hand-off's window and the login button's window.
+    void cookiesCrossWithTheMessages_data() {
+        QTest::addColumn<QString>("page");
+        QTest::newRow("hidden page") << u"resolve"_qs;
+        QTest::newRow("hand-off's window") << u"handOff"_qs;
+        QTest::newRow("login button's window") << u"show"_qs;
+    }
+    void cookiesCrossWithTheMessages() {
+        QFETCH(QString, page);
+        Timing timing = ShortTiming();
+        timing.handOff = 60s;
+        auto front = MakeFront(timing);
+        QVERIFY(front->resolver.ResolveThroughBrowser(Url("/final"))); // started
+        m_server.ClearRequests();
+        Fetch(*front, Url("/set-fetch"));
+        QVERIFY(front->HasCookie("fetch"));
+        const QString address = Url("/set-window");
+        if (page == u"resolve") {
+            QCOMPARE(front->resolver.ResolveThroughBrowser(address), std::optional(address));
+        } else if (page == u"handOff") {
+            WhenLoaded(*front, front->session.PopupCount, [&] {
+                QVERIFY(QTest::qWaitFor(
+                    [&] { return !m_server.RequestsFor("/set-window").isEmpty(); }, 30000));
+                QTest::qWait(500);
+                front->window.CloseBrowserWindow();
+            });
+            QVERIFY(front->handOff.HandOffToBrowser(address).contains(u"set"));
+        } else {
+            front->session.BrowserUrl = address;
+            front->window.ShowBrowserWindow();
+            // Nothing else is said: the program tells the cookie as its page receives it.
+            QVERIFY(QTest::qWaitFor([&] { return front->HasCookie("window"); }, 30000));
+        }
+        QVERIFY2(CookieHeaderOf("/set-window").contains("fetch=1"),
+                 CookieHeaderOf("/set-window").constData());
+        QVERIFY(front->HasCookie("window"));
+        Fetch(*front, Url("/echo"));
+        QVERIFY2(CookieHeaderOf("/echo").contains("window=1"), CookieHeaderOf("/echo").constData());
+        QVERIFY(front->complaints.isEmpty());
+    }
+
+    // Requests that the hidden page cannot serve at once wait their turn, each answered right.
+    void resolutionsSentAtOnceAreAnsweredInTurn() {
+        auto front = MakeFront();
+        QList<qint64> ids;
+        for (int k = 0; k < 6; ++k) {
+            const std::optional<qint64> id = front->program.Send(
+                u"resolve"_qs, {{u"address"_qs, k % 2 ? Url("/script-redirect") : Url("/check")}},
+                QDeadlineTimer(60s));
+            QVERIFY(id);
+            ids << *id;
+        }
+        for (int k = 0; k < 6; ++k) {
+            const std::optional<QJsonObject> reply = front->program.Await(ids.at(k));
+            QVERIFY(reply);
+            QCOMPARE(reply->value(u"location").toString(), k % 2 ? Url("/final") : Url("/check"));
+        }
+        QVERIFY(front->complaints.isEmpty());
+    }
+
+    // The end of its input ends the program at once, whatever it is doing.
+    void endOfInputEndsABusyProgram() {
+        auto front = MakeFront();
+        QVERIFY(front->resolver.ResolveThroughBrowser(Url("/final")));
+        const qint64 pid = front->program.ProcessId();
+        for (int k = 0; k < 5; ++k)
+            QVERIFY(front->program.Post(u"resolve"_qs, {{u"address"_qs, Url("/slow")}},
+                                        QDeadlineTimer(60s)));
+        QTest::qWait(200);
+        QElapsedTimer clock;
+        clock.start();
+        front->program.End(5s);
+        QVERIFY(ProcessGone(pid) || QTest::qWaitFor([&] { return ProcessGone(pid); }, 1000));
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(front->complaints.isEmpty());
+    }
+
+    // Limits that no number of milliseconds holds are refused, not cast.
+    void firstExchangeWithLimitsOutOfRangeIsRefused() {
+        QProcess program;
+        program.start(QStringLiteral(VORLENA_BROWSER_PROGRAM), {u"--offscreen"_qs});
+        QVERIFY(program.waitForStarted());
+        program.write(BrowserRequestLine(1, u"hello"_qs,
+                                         {{u"protocol"_qs, kBrowserProtocolVersion},
+                                          {u"profileFolder"_qs, m_home.filePath(u"huge"_qs)},
+                                          {u"settings"_qs, SettingsToJson(TestSettings())},
+                                          {u"timing"_qs, QJsonObject{{u"resolve"_qs, 1e300}}}}));
+        QVERIFY(QTest::qWaitFor([&] { return program.state() == QProcess::NotRunning; }, 60000));
+        QCOMPARE(program.exitCode(), 2);
+        const std::optional<BrowserMessage> answer =
+            DecodeBrowserMessage(program.readAllStandardOutput().trimmed());
+        QVERIFY(answer);
+        QCOMPARE(answer->kind, BrowserMessage::Kind::Error);
+        QVERIFY(program.readAllStandardError().contains("refused a first exchange with limits"));
+    }
+
+    // A program that says anything before its answer to the first exchange is refused.
+    void programThatSpeaksFirstIsRefused() {
+        Front front(Folder(), u"/bin/sh"_qs,
+                    {u"-c"_qs, u"printf '{\"event\":\"loaded\",\"body\":{}}\\n'; sleep 60"_qs});
+        QVERIFY(!front.resolver.ResolveThroughBrowser(Url("/final")));
+        QCOMPARE(front.complaints,
+                 QStringList{u"the browser program spoke before its first answer"_qs});
+        QVERIFY(!front.program.IsRunning());
+        QCOMPARE(front.session.PopupCount, u"1"_qs);
     }
 };
 
