@@ -4,7 +4,8 @@
 #   BENCH_ROUNDS=n   rounds per benchmark (defaults: batch 3, CLI and start-up 5, quit 3)
 #   bench/run-benchmarks.sh batch lookup    runs only those (batch stall-cpu cli cli-batch
 #                                           cli-catalogue slow-line quit lookup search
-#                                           startup browser-program service-load)
+#                                           startup browser-program service-load
+#                                           cli-browser-batch browser-soak)
 # Needs curl, GNU time (/usr/bin/time) and Google Benchmark (libbenchmark-dev).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,7 +24,7 @@ unset http_proxy https_proxy all_proxy HTTP_PROXY HTTPS_PROXY ALL_PROXY no_proxy
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 
 all=(batch stall-cpu cli cli-batch cli-catalogue slow-line quit lookup search startup
-  browser-program service-load)
+  browser-program service-load cli-browser-batch)
 chosen=("$@")
 [ ${#chosen[@]} -eq 0 ] && chosen=("${all[@]}")
 
