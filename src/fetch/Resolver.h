@@ -12,9 +12,3 @@ public:
     // the browser refused the address (a failed step).
     virtual std::optional<QString> ResolveThroughBrowser(const QString& address) = 0;
 };
-
-// For front ends without a browser: nothing is loaded.
-class DecliningResolver : public Resolver {
-public:
-    std::optional<QString> ResolveThroughBrowser(const QString&) override { return QString(); }
-};
