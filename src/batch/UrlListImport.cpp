@@ -136,6 +136,7 @@ QString DroppedUrlListProblem(const QString& path, const UrlListFile& read) {
             kind = QStringLiteral("套接字");
             break;
         case FileKind::PlainFile:
+        case FileKind::Link: // followed: never the kind of a dropped path
         case FileKind::Other:
             kind = QStringLiteral("特殊文件");
             break;

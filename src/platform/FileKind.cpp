@@ -8,30 +8,85 @@
 #include <sys/stat.h>
 #endif
 
-FileKind KindOfFile(const QString& path) {
+namespace {
+
 #ifdef Q_OS_WIN
-    const DWORD attributes = GetFileAttributesW(reinterpret_cast<const wchar_t*>(path.utf16()));
+FileKind KindOfAttributes(DWORD attributes, bool followed) {
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return FileKind::Missing;
+    if (!followed && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return FileKind::Link;
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
         return FileKind::Folder;
     if (attributes & FILE_ATTRIBUTE_DEVICE)
         return FileKind::Device;
     return FileKind::PlainFile;
+}
+#endif
+
+} // namespace
+
+#ifndef Q_OS_WIN
+FileKind KindOfPosixMode(unsigned int mode) {
+    if (S_ISREG(mode))
+        return FileKind::PlainFile;
+    if (S_ISDIR(mode))
+        return FileKind::Folder;
+    if (S_ISFIFO(mode))
+        return FileKind::Pipe;
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return FileKind::Device;
+    if (S_ISSOCK(mode))
+        return FileKind::Socket;
+    if (S_ISLNK(mode))
+        return FileKind::Link;
+    return FileKind::Other;
+}
+#endif
+
+FileKind KindOfFile(const QString& path) {
+#ifdef Q_OS_WIN
+    return KindOfAttributes(GetFileAttributesW(reinterpret_cast<const wchar_t*>(path.utf16())),
+                            true);
 #else
     struct stat status = {};
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return FileKind::Missing;
-    if (S_ISREG(status.st_mode))
-        return FileKind::PlainFile;
-    if (S_ISDIR(status.st_mode))
-        return FileKind::Folder;
-    if (S_ISFIFO(status.st_mode))
-        return FileKind::Pipe;
-    if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
-        return FileKind::Device;
-    if (S_ISSOCK(status.st_mode))
-        return FileKind::Socket;
-    return FileKind::Other;
+    return KindOfPosixMode(status.st_mode);
 #endif
+}
+
+FileKind KindOfEntry(const QString& path) {
+#ifdef Q_OS_WIN
+    // GetFileAttributes looks at the entry itself: a link's own attributes carry the mark.
+    return KindOfAttributes(GetFileAttributesW(reinterpret_cast<const wchar_t*>(path.utf16())),
+                            false);
+#else
+    struct stat status = {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return FileKind::Missing;
+    return KindOfPosixMode(status.st_mode);
+#endif
+}
+
+QString EnglishNameOf(FileKind kind) {
+    switch (kind) {
+    case FileKind::Missing:
+        return QStringLiteral("nothing");
+    case FileKind::PlainFile:
+        return QStringLiteral("a plain file");
+    case FileKind::Folder:
+        return QStringLiteral("a folder");
+    case FileKind::Pipe:
+        return QStringLiteral("a pipe");
+    case FileKind::Device:
+        return QStringLiteral("a device");
+    case FileKind::Socket:
+        return QStringLiteral("a socket");
+    case FileKind::Link:
+        return QStringLiteral("a link");
+    case FileKind::Other:
+        break;
+    }
+    return QStringLiteral("a special file");
 }

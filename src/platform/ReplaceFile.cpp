@@ -1,8 +1,12 @@
 #include "platform/ReplaceFile.h"
 
+#include "platform/FileKind.h"
+
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -36,7 +40,95 @@ bool LinkThenUnlink(const QByteArray& from, const QByteArray& to) {
 }
 #endif
 
+// A name beside `path` that nothing else is likely to take; the file is made exclusively anyway.
+QString NewFileNameBeside(const QString& path) {
+    return path + u".new-" +
+           QString::number(QRandomGenerator::global()->generate(), 16).rightJustified(8, u'0');
+}
+
+#ifdef Q_OS_WIN
+// The new file, written whole and flushed to the disk; false when any part failed.
+bool WriteNewFile(const QString& name, const QList<QByteArrayView>& parts, bool* taken) {
+    const HANDLE file = CreateFileW(Wide(name), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        *taken = GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS;
+        return false;
+    }
+    bool written = true;
+    for (const QByteArrayView& part : parts) {
+        const char* data = part.data();
+        qsizetype left = part.size();
+        while (written && left > 0) {
+            DWORD done = 0;
+            const DWORD chunk = DWORD(std::min<qsizetype>(left, 1 << 20));
+            written = WriteFile(file, data, chunk, &done, nullptr) && done > 0;
+            data += done;
+            left -= done;
+        }
+    }
+    written = written && FlushFileBuffers(file);
+    return CloseHandle(file) && written;
+}
+#else
+bool WriteNewFile(const QString& name, const QList<QByteArrayView>& parts, bool owner,
+                  bool* taken) {
+    const int file =
+        ::open(QFile::encodeName(name).constData(),
+               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, owner ? 0600 : 0666);
+    if (file < 0) {
+        *taken = errno == EEXIST;
+        return false;
+    }
+    bool written = true;
+    for (const QByteArrayView& part : parts) {
+        const char* data = part.data();
+        qsizetype left = part.size();
+        while (written && left > 0) {
+            const ssize_t done = ::write(file, data, size_t(left));
+            if (done < 0 && errno == EINTR)
+                continue;
+            written = done > 0;
+            data += done;
+            left -= done;
+        }
+    }
+    written = written && ::fsync(file) == 0;
+    return ::close(file) == 0 && written;
+}
+#endif
+
 } // namespace
+
+bool ReplaceWithNewFile(const QString& path, const QList<QByteArrayView>& parts,
+                        NewFileRights rights) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name = NewFileNameBeside(path);
+        bool taken = false;
+#ifdef Q_OS_WIN
+        Q_UNUSED(rights); // the folder's inherited rights: the user's own profile
+        const bool written = WriteNewFile(name, parts, &taken);
+#else
+        const bool written = WriteNewFile(name, parts, rights == NewFileRights::OwnerOnly, &taken);
+#endif
+        if (taken)
+            continue;
+        // rename() and MoveFileEx replace the entry at `path` itself, a link included.
+        if (written && ReplaceFileAtomically(name, path))
+            return true;
+        QFile::remove(name);
+        return false;
+    }
+    return false;
+}
+
+bool RemoveEntry(const QString& path) {
+    // Links are removed, never followed, at any depth; nobody's rights are changed on the way
+    // (QDir::removeRecursively makes what it cannot remove writable, through links too).
+    std::error_code error;
+    std::filesystem::remove_all(NativePath(path), error);
+    return KindOfEntry(path) == FileKind::Missing;
+}
 
 bool ReplaceFileAtomically(const QString& from, const QString& to) {
 #ifdef Q_OS_WIN
