@@ -77,7 +77,7 @@ Round Measure(TestHttpServer& service, TestHttpServer& market) {
     Platform platform = rig.AsPlatform();
     platform.webProfileFolder = folder.filePath(u"web"_qs);
     platform.browserProgram = QStringLiteral(VORLENA_BROWSER_PROGRAM);
-    rig.http.UseCookieFile(ClientCookieFilePath(platform.webProfileFolder));
+    rig.http.UseCookieFile(ClientCookieFilePath(platform.webProfileFolder), rig.shutdown);
     Form1 form(platform);
     form.RunStartupSequence();
     form.show();
@@ -152,7 +152,8 @@ double LoadSeconds(int count, qsizetype* kept) {
     QElapsedTimer clock;
     clock.start();
     SharedCookieJar jar;
-    ClientCookieFile cookies(path, jar);
+    Shutdown shutdown;
+    ClientCookieFile cookies(path, jar, shutdown);
     const double seconds = clock.nsecsElapsed() / 1e9;
     *kept = jar.Cookies().size();
     return seconds;

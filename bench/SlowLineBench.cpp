@@ -42,7 +42,7 @@ int Window(int argc, char* argv[], const QString& base, const QString& folder,
     QApplication::setApplicationName(u"VorlenaBench"_qs);
 
     TestRig rig(TestSettings(base, base), Timing());
-    rig.http.KeepCopies(folder + u"/catalogue", CatalogueFileUrls(rig.settings));
+    rig.http.KeepCopies(folder + u"/catalogue", CatalogueFileUrls(rig.settings), rig.shutdown);
     Platform platform{rig.settings,     rig.timing, rig.http,  rig.shutdown,
                       rig.prompts,      rig.links,  rig.files, folder + u"/documents",
                       folder + u"/web", QString(),  nullptr};

@@ -33,8 +33,9 @@ int main(int argc, char* argv[]) {
     Shutdown shutdown;
     const InterruptWatcher interrupts(shutdown);
     HttpClient http(settings.userAgent, HttpClient::Proxy::System);
-    http.UseCookieFile(ClientCookieFilePath(UserWebProfileFolder()));
-    http.KeepCopies(UserKeptCopiesFolder(), CatalogueFileUrls(settings));
+    http.SetLockLimit(timing.normalFetch);
+    http.UseCookieFile(ClientCookieFilePath(UserWebProfileFolder()), shutdown);
+    http.KeepCopies(UserKeptCopiesFolder(), CatalogueFileUrls(settings), shutdown);
     QtPrompts prompts(title);
     // Without the code page's converter every Chinese text would come out wrong.
     if (!MayRunWithCodePage936(CheckCodePage936Converter(), prompts))

@@ -69,8 +69,9 @@ int main(int argc, char* argv[]) {
         [&shutdown] { shutdown.RequestForSignal(exit_code::kBrokenPipeSignal); });
     HttpClient http(settings.userAgent, HttpClient::Proxy::System);
     const QString profileFolder = UserWebProfileFolder();
-    http.UseCookieFile(ClientCookieFilePath(profileFolder));
-    http.KeepCopies(UserKeptCopiesFolder(), CatalogueFileUrls(settings));
+    http.SetLockLimit(timing.normalFetch); // and --timeout's, once it is read
+    http.UseCookieFile(ClientCookieFilePath(profileFolder), shutdown);
+    http.KeepCopies(UserKeptCopiesFolder(), CatalogueFileUrls(settings), shutdown);
     SystemLinkOpener desktopLinks;
     SilentLinkOpener noLinks;
     const bool display = HasDisplay();

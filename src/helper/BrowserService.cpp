@@ -145,8 +145,8 @@ void BrowserService::Hello(qint64 id, const QJsonObject& params, const QJsonObje
     });
     // The front end's cookies: in the jar before the profile starts, which hands them over.
     m_cookies->Apply(cookies);
-    m_web = std::make_unique<WebProfile>(folder, m_settings.userAgent, *m_http,
-                                         WebProfile::CookieFile::None);
+    // The client keeps no cookie file: its cookies cross the line with the messages.
+    m_web = std::make_unique<WebProfile>(folder, m_settings.userAgent, *m_http);
     m_window = std::make_unique<BrowserWindow>(m_session, m_settings, m_prompts, m_links, *m_web,
                                                m_shutdown, m_timing);
     m_resolver = std::make_unique<HiddenPageResolver>(*m_web, m_shutdown, m_timing);

@@ -1,22 +1,16 @@
 #include "platform/ClientCookieFile.h"
 
+#include "platform/ReplaceFile.h"
 #include "platform/SharedCookieJar.h"
+#include "platform/StandardErrorNote.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSaveFile>
 
 #include <chrono>
-#include <cstdio>
-
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
 
 namespace {
 
@@ -31,12 +25,8 @@ constexpr qint64 kFileBytes = 4 * 1024 * 1024;
 // Session cookies end once no process of the program has written the file for this long,
 // as a browser's end when the browser ends.
 constexpr auto kSessionEnds = std::chrono::hours(12);
-// A lock file this old that holds no owner is a crash between making and writing it.
-constexpr auto kTornLockAge = 100ms;
 // What a save waits for another process's lock: the length of a fetch.
 constexpr auto kLockWait = std::chrono::minutes(1);
-
-const QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
 
 QByteArray KeyOf(const QNetworkCookie& cookie) {
     return SharedCookieJar::KeyOf(cookie);
@@ -75,35 +65,69 @@ QList<QNetworkCookie> Capped(const QList<QNetworkCookie>& cookies) {
     return capped;
 }
 
-void MakeOwnerOnly(const QString& path) {
-    if ((QFile::permissions(path) & ~kOwnerOnly) != QFile::Permissions())
-        QFile::setPermissions(path, kOwnerOnly);
-}
-
 void MakeFolderOwnerOnly(const QString& folder) {
     const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
     if ((QFile::permissions(folder) & ~owner) != QFile::Permissions())
         QFile::setPermissions(folder, owner);
 }
 
-// The cookies of the file, oldest first, each once (its last line wins), capped.
-QList<QNetworkCookie> ReadCookies(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+QString Native(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+} // namespace
+
+ClientCookieFile::ClientCookieFile(QString path, SharedCookieJar& jar, Shutdown& shutdown,
+                                   QObject* parent)
+    : QObject(parent)
+    , m_path(std::move(path))
+    , m_jar(jar)
+    , m_lockWait(kLockWait)
+    , m_locks(shutdown) {
+    // What the jar holds already (fetches before the file was opened) is this process's own.
+    const QList<QNetworkCookie> current = jar.Cookies();
+    Refresh();
+    for (const QNetworkCookie& cookie : current) {
+        jar.insertCookie(cookie);
+        m_pending.insert(KeyOf(cookie), cookie);
+    }
+    connect(&jar, &SharedCookieJar::cookieInserted, this, &ClientCookieFile::OnInserted);
+    connect(&jar, &SharedCookieJar::cookieDeleted, this, &ClientCookieFile::OnDeleted);
+    m_saveSoon.setSingleShot(true);
+    m_saveSoon.setInterval(1s);
+    connect(&m_saveSoon, &QTimer::timeout, this, &ClientCookieFile::Save);
+}
+
+ClientCookieFile::~ClientCookieFile() {
+    Save();
+}
+
+QList<QNetworkCookie> ClientCookieFile::ReadCookies() {
+    // Logins: the file is made the user's alone even when another program left it readable.
+    const PlainFileRead read =
+        ReadPlainFile(m_path, kFileBytes, ReadPart::NewestEnd, ReadRights::OwnerOnly);
+    if (read.outcome == PlainFileRead::Outcome::Read) {
+        m_saidUnread = false;
+    } else if (read.outcome != PlainFileRead::Outcome::Missing && !m_saidUnread) {
+        m_saidUnread = true;
+        const QString what = read.outcome == PlainFileRead::Outcome::NotAPlainFile
+                                 ? u"is " + EnglishNameOf(read.kind) + u", not a plain file"
+                                 : QStringLiteral("cannot be read");
+        NoteOnStandardError(u"the cookie file " + Native(m_path) + u' ' + what +
+                            u": no cookies are taken from it");
+    }
+    if (read.outcome != PlainFileRead::Outcome::Read)
         return {};
-    MakeOwnerOnly(path); // logins, even in a file that another program left readable
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const bool sessionOver =
-        QFileInfo(path).lastModified().toUTC().addSecs(
+        read.stamp.Modified().addSecs(
             std::chrono::duration_cast<std::chrono::seconds>(kSessionEnds).count()) < now;
-    if (file.size() > kFileBytes) {
-        file.seek(file.size() - kFileBytes);
-        file.readLine(); // the rest of a line cut by the seek
-    }
-    const QList<QByteArray> lines = file.readAll().split('\n');
+    QList<QByteArray> lines = read.bytes.split('\n');
+    if (read.cut && !lines.isEmpty())
+        lines.removeFirst(); // the rest of a line cut at the start
     QList<QNetworkCookie> cookies;
     QHash<QByteArray, qsizetype> at;
-    for (const QByteArray& raw : lines) {
+    for (const QByteArray& raw : std::as_const(lines)) {
         const QByteArray line = raw.trimmed();
         if (line.isEmpty())
             continue;
@@ -123,56 +147,12 @@ QList<QNetworkCookie> ReadCookies(const QString& path) {
     return Capped(cookies);
 }
 
-} // namespace
-
-ClientCookieFile::ClientCookieFile(QString path, SharedCookieJar& jar, QObject* parent)
-    : QObject(parent)
-    , m_path(std::move(path))
-    , m_jar(jar)
-    , m_lockWait(kLockWait) {
-    // What the jar holds already (fetches before the file was opened) is this process's own.
-    const QList<QNetworkCookie> current = jar.Cookies();
-    Refresh();
-    for (const QNetworkCookie& cookie : current) {
-        jar.insertCookie(cookie);
-        m_pending.insert(KeyOf(cookie), cookie);
-    }
-    connect(&jar, &SharedCookieJar::cookieInserted, this, &ClientCookieFile::OnInserted);
-    connect(&jar, &SharedCookieJar::cookieDeleted, this, &ClientCookieFile::OnDeleted);
-    m_saveSoon.setSingleShot(true);
-    m_saveSoon.setInterval(1s);
-    connect(&m_saveSoon, &QTimer::timeout, this, &ClientCookieFile::Save);
-}
-
-ClientCookieFile::~ClientCookieFile() {
-    Save();
-}
-
-ClientCookieFile::Stamp ClientCookieFile::StampOf(const QString& path) {
-    Stamp stamp;
-#ifdef Q_OS_UNIX
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return stamp;
-    stamp.identity = qint64(info.st_ino);
-    stamp.size = qint64(info.st_size);
-    stamp.time = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-#else
-    const QFileInfo info(path);
-    if (!info.exists())
-        return stamp;
-    stamp.size = info.size();
-    stamp.time = info.lastModified().toMSecsSinceEpoch();
-#endif
-    return stamp;
-}
-
 bool ClientCookieFile::Refresh() {
-    const Stamp stamp = StampOf(m_path);
+    const FileStamp stamp = StampOfEntry(m_path);
     if (stamp == m_stamp)
         return false;
     m_stamp = stamp;
-    return Apply(ReadCookies(m_path));
+    return Apply(ReadCookies());
 }
 
 bool ClientCookieFile::Apply(const QList<QNetworkCookie>& fileCookies) {
@@ -207,60 +187,45 @@ bool ClientCookieFile::Apply(const QList<QNetworkCookie>& fileCookies) {
     return jarChanged;
 }
 
-bool ClientCookieFile::Lock(QLockFile& lock) {
-    lock.setStaleLockTime(10s);
-    const QString lockPath = m_path + u".lock";
-    QDeadlineTimer deadline(m_lockWait);
-    for (;;) {
-        if (lock.tryLock(50))
-            return true;
-        if (lock.error() != QLockFile::LockFailedError)
-            return false;
-        // Empty or cut short: no process can own it, and it would block every save for the
-        // stale time. Looked at twice, so a lock being written just now is left alone.
-        qint64 pid = 0;
-        QString host;
-        QString application;
-        const auto age = [&lockPath] {
-            return QFileInfo(lockPath).lastModified().msecsTo(QDateTime::currentDateTime());
-        };
-        if (!lock.getLockInfo(&pid, &host, &application) && age() >= kTornLockAge.count() &&
-            !lock.getLockInfo(&pid, &host, &application) && age() >= kTornLockAge.count()) {
-            lock.removeStaleLockFile();
-            continue;
-        }
-        if (deadline.hasExpired())
-            return false;
-    }
-}
-
 bool ClientCookieFile::Save() {
     m_saveSoon.stop();
     if (m_path.isEmpty())
         return false;
-    const bool saved = Write();
-    if (!saved && !m_pending.isEmpty()) {
+    if (m_saving)
+        return false; // the save under way takes this change in once it has the lock
+    m_saving = true;
+    QString problem;
+    const bool saved = Write(problem);
+    m_saving = false;
+    if (saved) {
+        m_saidUnsaved = false;
+    } else if (!m_pending.isEmpty() && !m_saidUnsaved) {
         // Kept for the next try; the user should know that a login may be lost.
-        const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-        std::fprintf(stderr, "%s: the cookies could not be saved in %s\n",
-                     program.toUtf8().constData(), QFile::encodeName(m_path).constData());
+        m_saidUnsaved = true;
+        NoteOnStandardError(u"the cookies could not be saved in " + Native(m_path) +
+                            (problem.isEmpty() ? QString() : u": " + problem));
     }
     return saved;
 }
 
-bool ClientCookieFile::Write() {
+bool ClientCookieFile::Write(QString& problem) {
     const QFileInfo info(m_path);
     // No folder means no file to take in: a run without cookies leaves the user's data alone.
     if (m_pending.isEmpty() && !info.dir().exists())
         return true;
-    if (!QDir().mkpath(info.absolutePath()))
+    if (!QDir().mkpath(info.absolutePath())) {
+        problem = u"the folder " + Native(info.absolutePath()) + u" cannot be made";
         return false;
+    }
     MakeFolderOwnerOnly(info.absolutePath());
     QLockFile lock(m_path + u".lock");
-    if (!Lock(lock))
+    lock.setStaleLockTime(10s);
+    if (const LockResult taken = m_locks.Take(lock, m_lockWait); !taken.Taken()) {
+        problem = taken.problem;
         return false;
+    }
 
-    const QList<QNetworkCookie> fileCookies = ReadCookies(m_path);
+    const QList<QNetworkCookie> fileCookies = ReadCookies();
     Apply(fileCookies);
     if (m_pending.isEmpty())
         return true;
@@ -286,16 +251,15 @@ bool ClientCookieFile::Write() {
         lines += raw + '\n';
         seen.insert(KeyOf(cookie), raw);
     }
-    QSaveFile file(m_path);
     // Logins: on POSIX systems readable by the user alone; on Windows the folder lies in the
     // user's own profile, which others cannot read.
-    if (!file.open(QIODevice::WriteOnly))
+    if (!ReplaceWithNewFile(m_path, {lines}, NewFileRights::OwnerOnly)) {
+        problem = KindOfEntry(m_path) == FileKind::Folder
+                      ? Native(m_path) + u" is a folder"
+                      : QStringLiteral("it could not be written");
         return false;
-    file.setPermissions(kOwnerOnly);
-    file.write(lines);
-    if (!file.commit())
-        return false;
-    m_stamp = StampOf(m_path);
+    }
+    m_stamp = StampOfEntry(m_path);
     m_seen = seen;
     m_pending.clear();
     return true;

@@ -2,6 +2,9 @@
 // login passed in the window serves the command line and the other way round.
 #pragma once
 
+#include "platform/LockWait.h"
+#include "platform/PlainFile.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QNetworkCookie>
@@ -14,13 +17,18 @@
 
 class QLockFile;
 class SharedCookieJar;
+class Shutdown;
 
 // Each process merges only its own changes into the file, under a lock, and takes in what the
-// others saved when asked to; nobody overwrites the whole file with an old copy.
+// others saved when asked to; nobody overwrites the whole file with an old copy. Only a plain
+// file is read (anything else at its place counts as no file, said once), and a save puts a
+// new file in its place, never writing through a link.
 class ClientCookieFile : public QObject {
 public:
     // Reads the file into `jar` (the file's cookies first, so the jar's own newer ones win).
-    ClientCookieFile(QString path, SharedCookieJar& jar, QObject* parent = nullptr);
+    // A save's wait for the lock ends at once when `shutdown` is asked for.
+    ClientCookieFile(QString path, SharedCookieJar& jar, Shutdown& shutdown,
+                     QObject* parent = nullptr);
     ~ClientCookieFile() override; // saves what is left
 
     const QString& Path() const { return m_path; }
@@ -32,23 +40,20 @@ public:
     bool Refresh();
     // Merges this process's changes into the file, the newest last, at most about 180 cookies
     // a domain and 3 000 in all (the oldest go). False when the file could not be written:
-    // said on standard error, the changes kept for the next try.
+    // said on standard error once until a save succeeds again, the changes kept for the next
+    // try. A save asked for while one waits for the lock is left to that one.
     bool Save();
 
-    // How long a save waits for another process's lock before it gives up (and says so).
+    // How long a save waits for another process's lock before it gives up (and says so): the
+    // limit of a fetch, a minute unless set.
     void SetLockWait(std::chrono::milliseconds wait) { m_lockWait = wait; }
 
 private:
-    struct Stamp {
-        qint64 identity = -1; // the file itself: a save puts a new one in place
-        qint64 size = -1;
-        qint64 time = -1;
-        bool operator==(const Stamp&) const = default;
-    };
-    static Stamp StampOf(const QString& path);
+    // The file's cookies, oldest first, each once (its last line wins), capped; nothing when
+    // no plain file is there (said once).
+    QList<QNetworkCookie> ReadCookies();
     bool Apply(const QList<QNetworkCookie>& fileCookies); // true when the jar changed
-    bool Lock(QLockFile& lock);
-    bool Write();
+    bool Write(QString& problem);
     void OnInserted(const QNetworkCookie& cookie);
     void OnDeleted(const QNetworkCookie& cookie);
 
@@ -59,6 +64,10 @@ private:
     QHash<QByteArray, QByteArray> m_seen; // the file as last read or written, by key
     bool m_applying = false;              // the jar's reports of the file's cookies
     QTimer m_saveSoon;
-    Stamp m_stamp; // the file when last read or written
+    FileStamp m_stamp; // the file when last read or written
     std::chrono::milliseconds m_lockWait;
+    LockWait m_locks;
+    bool m_saving = false;      // a save waits for the lock; handlers run meanwhile
+    bool m_saidUnsaved = false; // since the last save that succeeded
+    bool m_saidUnread = false;  // since the last plain file that was read
 };

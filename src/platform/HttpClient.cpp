@@ -55,7 +55,7 @@ bool MayStore(const QNetworkReply& reply) {
 }
 } // namespace
 
-QNetworkReply* HttpClient::Send(const QUrl& url) {
+QNetworkReply* HttpClient::Send(const QUrl& url, std::chrono::milliseconds limit) {
     // A login passed in another process (the browser window) counts for this very request;
     // the file is read only when it has changed.
     if (m_cookieFile)
@@ -63,7 +63,8 @@ QNetworkReply* HttpClient::Send(const QUrl& url) {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::UserAgentHeader, m_userAgent);
     const bool kept = m_copies && m_copies->Keeps(url);
-    const std::optional<KeptCopy> copy = kept ? m_copies->Load(url) : std::nullopt;
+    // Other handlers run while the copy's lock is waited for.
+    const std::optional<KeptCopy> copy = kept ? m_copies->Load(url, limit) : std::nullopt;
     if (copy && !copy->etag.isEmpty())
         request.setRawHeader("If-None-Match", copy->etag);
     if (copy && !copy->lastModified.isEmpty())
@@ -77,9 +78,12 @@ QNetworkReply* HttpClient::Send(const QUrl& url) {
     return reply;
 }
 
-void HttpClient::KeepCopies(const QString& folder, const QList<QUrl>& addresses) {
-    if (!m_copies)
-        m_copies = std::make_unique<KeptCopies>(folder, addresses, m_answerLimit);
+void HttpClient::KeepCopies(const QString& folder, const QList<QUrl>& addresses,
+                            Shutdown& shutdown) {
+    if (m_copies)
+        return;
+    m_copies = std::make_unique<KeptCopies>(folder, addresses, m_answerLimit, shutdown);
+    m_copies->SetLockWait(m_lockLimit);
 }
 
 QByteArray HttpClient::ReadBody(QNetworkReply& reply) {
@@ -109,54 +113,87 @@ HttpClient::Sent HttpClient::Get(const QUrl& url, std::chrono::milliseconds limi
     };
     for (qsizetype i = 0; i < m_early.size(); ++i) {
         const Early& early = m_early.at(i);
-        if (early.matches ? !early.matches(url) : early.url != url)
+        if (early.sending || (early.matches ? !early.matches(url) : early.url != url))
             continue;
-        Sent sent;
-        if (early.reply) {
-            const qint64 answeredAfter = *early.answeredAfterMs;
-            sent = {early.reply, within(early.sent.elapsed()),
-                    answeredAfter >= 0 && answeredAfter > limit.count()};
-        } else {
-            sent = {Send(url), within(0)};
+        if (!early.reply) {
+            // Still in line: sent now as the step's own request.
+            m_early.removeAt(i);
+            const QDeadlineTimer deadline = within(0);
+            const Sent sent{Send(url, limit), deadline};
+            StartWaitingPrefetches();
+            return sent;
         }
+        const qint64 answeredAfter = *early.answeredAfterMs;
+        const Sent sent{early.reply, within(early.sent.elapsed()),
+                        answeredAfter >= 0 && answeredAfter > limit.count()};
         m_early.removeAt(i);
         StartWaitingPrefetches();
         return sent;
     }
-    return {Send(url), within(0)};
+    // The limit runs from here: a wait for a kept copy's lock is part of it.
+    const QDeadlineTimer deadline = within(0);
+    return {Send(url, limit), deadline};
 }
 
 void HttpClient::Prefetch(const QUrl& url, UrlMatch matches) {
     Early early;
+    early.serial = ++m_serials;
     early.url = url;
     early.matches = std::move(matches);
     m_early.append(std::move(early));
     StartWaitingPrefetches();
 }
 
-void HttpClient::StartWaitingPrefetches() {
-    qsizetype running = 0;
-    QHash<QString, qsizetype> perHost;
-    for (const Early& early : m_early) {
-        if (early.reply) {
-            ++running;
-            ++perHost[ConnectionKey(early.url)];
-        }
+qsizetype HttpClient::EarlyIndex(quint64 serial) const {
+    for (qsizetype i = 0; i < m_early.size(); ++i) {
+        if (m_early.at(i).serial == serial)
+            return i;
     }
-    for (Early& early : m_early) {
-        if (early.reply || running >= kPrefetchWindow)
+    return -1;
+}
+
+void HttpClient::StartWaitingPrefetches() {
+    // One at a time, counted afresh: a send may wait for a kept copy's lock, and handlers
+    // that run meanwhile may take, drop or add requests.
+    for (;;) {
+        qsizetype running = 0;
+        QHash<QString, qsizetype> perHost;
+        for (const Early& early : std::as_const(m_early)) {
+            if (early.reply || early.sending) {
+                ++running;
+                ++perHost[ConnectionKey(early.url)];
+            }
+        }
+        qsizetype next = -1;
+        for (qsizetype i = 0; i < m_early.size() && running < kPrefetchWindow; ++i) {
+            const Early& early = m_early.at(i);
+            if (!early.reply && !early.sending &&
+                perHost.value(ConnectionKey(early.url)) < kPrefetchesPerHost) {
+                next = i;
+                break;
+            }
+        }
+        if (next < 0)
+            return;
+        Early& waiting = m_early[next];
+        waiting.sending = true;
+        waiting.sent.start();
+        const quint64 serial = waiting.serial;
+        const QUrl url = waiting.url;
+        QNetworkReply* reply = Send(url, m_lockLimit);
+        const qsizetype at = EarlyIndex(serial);
+        if (at < 0) { // dropped while it was being sent
+            reply->abort();
+            delete reply;
             continue;
-        qsizetype& forHost = perHost[ConnectionKey(early.url)];
-        if (forHost >= kPrefetchesPerHost)
-            continue;
-        early.reply = Send(early.url);
-        early.sent.start();
+        }
+        Early& early = m_early[at];
+        early.sending = false;
+        early.reply = reply;
         early.answeredAfterMs = std::make_shared<qint64>(-1);
         connect(
-            early.reply, &QNetworkReply::finished, early.reply,
+            reply, &QNetworkReply::finished, reply,
             [answered = early.answeredAfterMs, sent = early.sent] { *answered = sent.elapsed(); });
-        ++running;
-        ++forHost;
     }
 }
 
@@ -210,9 +247,11 @@ SharedCookieJar& HttpClient::Jar() {
     return *jar;
 }
 
-void HttpClient::UseCookieFile(const QString& path) {
-    if (!m_cookieFile)
-        m_cookieFile = std::make_unique<ClientCookieFile>(path, Jar());
+void HttpClient::UseCookieFile(const QString& path, Shutdown& shutdown) {
+    if (m_cookieFile)
+        return;
+    m_cookieFile = std::make_unique<ClientCookieFile>(path, Jar(), shutdown);
+    m_cookieFile->SetLockWait(m_lockLimit);
 }
 
 bool HttpClient::RefreshCookies() {
@@ -222,4 +261,12 @@ bool HttpClient::RefreshCookies() {
 void HttpClient::SaveCookies() {
     if (m_cookieFile)
         m_cookieFile->Save();
+}
+
+void HttpClient::SetLockLimit(std::chrono::milliseconds fetchLimit) {
+    m_lockLimit = fetchLimit;
+    if (m_cookieFile)
+        m_cookieFile->SetLockWait(fetchLimit);
+    if (m_copies)
+        m_copies->SetLockWait(fetchLimit);
 }

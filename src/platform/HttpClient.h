@@ -20,6 +20,7 @@
 class ClientCookieFile;
 class KeptCopies;
 class SharedCookieJar;
+class Shutdown;
 
 class HttpClient : public QObject {
     Q_OBJECT
@@ -66,7 +67,8 @@ public:
 
     // Keeps the answers of `addresses` in `folder` between runs (KeptCopies): their requests
     // carry the kept copy's validators, and ReadBody answers a 304 with that copy. Once only.
-    void KeepCopies(const QString& folder, const QList<QUrl>& addresses);
+    // Its lock waits end at once on `shutdown`.
+    void KeepCopies(const QString& folder, const QList<QUrl>& addresses, Shutdown& shutdown);
     const KeptCopies* Copies() const { return m_copies.get(); }
     // The body of a finished reply. For a kept address a 304 brings the copy that its request
     // was sent with (nothing when it was sent without one), and a 200 replaces the copy, or
@@ -80,25 +82,36 @@ public:
     SharedCookieJar& Jar();
 
     // Keeps the cookies in `path`, the file that the program's processes share. Once only.
-    void UseCookieFile(const QString& path);
+    // A save's wait for its lock ends at once on `shutdown`.
+    void UseCookieFile(const QString& path, Shutdown& shutdown);
     ClientCookieFile* CookieFile() const { return m_cookieFile.get(); }
     // No-ops without a cookie file. True when the file brought changes.
     bool RefreshCookies();
     void SaveCookies();
 
+    // The limit of the fetches that the cookie file and the kept copies serve (a minute, or
+    // the command line's --timeout): no wait for their locks runs longer, and a kept copy's
+    // wait is shorter still when its request has less time.
+    void SetLockLimit(std::chrono::milliseconds fetchLimit);
+
 private:
     struct Early {
+        quint64 serial = 0; // found again after a send, during which handlers may run
         QUrl url;
         UrlMatch matches;
+        bool sending = false;
         QNetworkReply* reply = nullptr; // none while waiting in line
         QElapsedTimer sent;
         std::shared_ptr<qint64> answeredAfterMs; // -1 until it has finished
     };
-    QNetworkReply* Send(const QUrl& url);
+    QNetworkReply* Send(const QUrl& url, std::chrono::milliseconds limit);
     void StartWaitingPrefetches();
+    qsizetype EarlyIndex(quint64 serial) const;
 
     QNetworkAccessManager m_manager;
     QList<Early> m_early;
+    quint64 m_serials = 0;
+    std::chrono::milliseconds m_lockLimit = Timing().normalFetch;
     QString m_userAgent;
     qint64 m_answerLimit = Timing().maxAnswerBytes;
     std::unique_ptr<ClientCookieFile> m_cookieFile;

@@ -1,18 +1,18 @@
 #include "platform/KeptCopies.h"
 
+#include "platform/PlainFile.h"
+#include "platform/ReplaceFile.h"
+#include "platform/StandardErrorNote.h"
+
 #include <QCryptographicHash>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <chrono>
 
 namespace {
-
-using namespace std::chrono_literals;
 
 const QByteArray kMagic = QByteArrayLiteral("vorlena-kept-copy 1");
 constexpr qsizetype kMaxValidatorBytes = 1024;
@@ -23,21 +23,9 @@ QByteArray Checksum(const QByteArray& body) {
     return QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex();
 }
 
-// Writers take it in turn; readers take it too, since on Windows a file held open for
-// reading cannot be replaced. A holder that died leaves a stale lock, taken over at once.
-class CopyLock {
-public:
-    explicit CopyLock(const QString& path)
-        : m_lock(path + u".lock") {
-        m_lock.setStaleLockTime(10s);
-        m_held = m_lock.tryLock(2s);
-    }
-    bool Held() const { return m_held; }
-
-private:
-    QLockFile m_lock;
-    bool m_held = false;
-};
+QString Native(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
 
 struct Parsed {
     QByteArray url;
@@ -79,10 +67,11 @@ std::optional<Parsed> Parse(const QByteArray& file) {
 
 } // namespace
 
-KeptCopies::KeptCopies(QString folder, QList<QUrl> addresses, qint64 maxBytes)
+KeptCopies::KeptCopies(QString folder, QList<QUrl> addresses, qint64 maxBytes, Shutdown& shutdown)
     : m_folder(std::move(folder))
     , m_addresses(std::move(addresses))
-    , m_maxBytes(maxBytes) {}
+    , m_maxBytes(maxBytes)
+    , m_locks(shutdown) {}
 
 QString KeptCopies::PathOf(const QUrl& url) const {
     // The file's own name for whoever looks into the folder, and a digest of the whole
@@ -101,46 +90,90 @@ bool KeptCopies::UsableValidator(const QByteArray& value) {
            !value.contains('\0');
 }
 
-std::optional<KeptCopy> KeptCopies::Load(const QUrl& url) const {
+void KeptCopies::SayOnce(const QString& path, const QString& text) {
+    if (!m_said.contains(path)) {
+        m_said.insert(path);
+        NoteOnStandardError(text);
+    }
+}
+
+bool KeptCopies::ClearNonFile(const QString& path) {
+    if (m_passedOver.contains(path))
+        return false;
+    const FileKind kind = KindOfEntry(path);
+    if (kind == FileKind::Missing || kind == FileKind::PlainFile)
+        return true;
+    // A copy is only a cache: whatever stands in its place goes, when the folder lets it.
+    const QString what = Native(path) + u" is " + EnglishNameOf(kind) + u", not a kept copy";
+    if (RemoveEntry(path)) {
+        SayOnce(path, what + u": removed, and the catalogue file fetched whole");
+        return true;
+    }
+    m_passedOver.insert(path);
+    SayOnce(path, what + u", and cannot be removed: the catalogue file is fetched whole");
+    return false;
+}
+
+// Writers take it in turn; readers take it too, since on Windows a file held open for
+// reading cannot be replaced. A holder that died leaves a stale lock, taken over at once.
+bool KeptCopies::Lock(QLockFile& lock, const QString& path, std::chrono::milliseconds wait) {
+    const QString lockPath = path + u".lock";
+    if (!ClearNonFile(lockPath))
+        return false;
+    lock.setStaleLockTime(10000);
+    const LockResult taken = m_locks.Take(lock, std::min(wait, m_lockWait));
+    if (!taken.Taken() && taken.outcome != LockResult::Outcome::ShuttingDown)
+        SayOnce(lockPath, u"the kept copy " + Native(path) + u" is not used: " + taken.problem +
+                              u"; the catalogue file is fetched whole");
+    return taken.Taken();
+}
+
+std::optional<KeptCopy> KeptCopies::Load(const QUrl& url, std::chrono::milliseconds wait) {
     if (!Keeps(url))
         return std::nullopt;
     const QString path = PathOf(url);
-    if (!QFileInfo::exists(path))
+    if (KindOfEntry(path) == FileKind::Missing || !ClearNonFile(path))
         return std::nullopt;
-    const CopyLock lock(path);
-    if (!lock.Held())
+    QLockFile lock(path + u".lock");
+    if (!Lock(lock, path, wait))
         return std::nullopt; // asked for whole, as if nothing were kept
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const PlainFileRead read = ReadPlainFile(path, m_maxBytes + kMaxHeadBytes, ReadPart::Whole);
+    switch (read.outcome) {
+    case PlainFileRead::Outcome::Read:
+        break;
+    case PlainFileRead::Outcome::NotAPlainFile: // put there since it was looked at
+        ClearNonFile(path);
         return std::nullopt;
-    if (file.size() > m_maxBytes + kMaxHeadBytes) {
-        file.close();
-        QFile::remove(path);
+    case PlainFileRead::Outcome::TooLarge:
+        RemoveEntry(path);
+        return std::nullopt;
+    case PlainFileRead::Outcome::Missing:
+    case PlainFileRead::Outcome::Unreadable:
         return std::nullopt;
     }
-    const std::optional<Parsed> parsed = Parse(file.readAll());
-    file.close();
+    const std::optional<Parsed> parsed = Parse(read.bytes);
     const bool whole =
         parsed && parsed->url == url.toEncoded() && parsed->length == parsed->copy.body.size() &&
         parsed->checksum == Checksum(parsed->copy.body) && UsableValidator(parsed->copy.etag) &&
         UsableValidator(parsed->copy.lastModified) &&
         !(parsed->copy.etag.isEmpty() && parsed->copy.lastModified.isEmpty());
     if (!whole) {
-        QFile::remove(path);
+        RemoveEntry(path);
         return std::nullopt;
     }
     return parsed->copy;
 }
 
-bool KeptCopies::Store(const QUrl& url, const KeptCopy& copy) const {
+bool KeptCopies::Store(const QUrl& url, const KeptCopy& copy) {
     if (!Keeps(url) || copy.body.size() > m_maxBytes || !UsableValidator(copy.etag) ||
         !UsableValidator(copy.lastModified) || (copy.etag.isEmpty() && copy.lastModified.isEmpty()))
         return false;
     if (!QDir().mkpath(m_folder))
         return false;
     const QString path = PathOf(url);
-    const CopyLock lock(path);
-    if (!lock.Held())
+    QLockFile lock(path + u".lock");
+    // A folder at the copy's place would take no file; a link or a pipe is replaced anyway.
+    if (!ClearNonFile(path) || !Lock(lock, path, kLockWait))
         return false;
     QByteArray head = kMagic + '\n';
     head += "url " + url.toEncoded() + '\n';
@@ -148,21 +181,16 @@ bool KeptCopies::Store(const QUrl& url, const KeptCopy& copy) const {
     head += "last-modified " + copy.lastModified + '\n';
     head += "length " + QByteArray::number(copy.body.size()) + '\n';
     head += "sha256 " + Checksum(copy.body) + "\n\n";
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(head);
-    file.write(copy.body);
-    return file.commit();
+    return ReplaceWithNewFile(path, {head, copy.body}, NewFileRights::AsTheFolderGives);
 }
 
-void KeptCopies::Drop(const QUrl& url) const {
+void KeptCopies::Drop(const QUrl& url) {
     const QString path = PathOf(url);
-    if (!Keeps(url) || !QFileInfo::exists(path))
+    if (!Keeps(url) || KindOfEntry(path) == FileKind::Missing || m_passedOver.contains(path))
         return;
-    const CopyLock lock(path);
-    if (lock.Held())
-        QFile::remove(path);
+    QLockFile lock(path + u".lock");
+    if (Lock(lock, path, kLockWait))
+        RemoveEntry(path);
 }
 
 QString UserKeptCopiesFolder() {

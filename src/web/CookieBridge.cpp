@@ -59,13 +59,9 @@ bool FitForWebStore(const QNetworkCookie& cookie) {
 
 } // namespace
 
-CookieBridge::CookieBridge(QWebEngineCookieStore& store, HttpClient& http,
-                           const QString& cookieFile, QObject* parent)
+CookieBridge::CookieBridge(QWebEngineCookieStore& store, HttpClient& http, QObject* parent)
     : QObject(parent)
     , m_store(&store) {
-    // The file keeps the client's cookies between runs and between the program's processes.
-    if (!cookieFile.isEmpty() && !http.CookieFile())
-        http.UseCookieFile(cookieFile);
     SharedCookieJar* jar = &http.Jar();
     m_jar = jar;
 

@@ -13,12 +13,11 @@ class QWebEngineCookieStore;
 class SharedCookieJar;
 
 // The web store reports no stored cookies when asked for them, so the client's cookie file
-// (`cookieFile`, unless the client keeps one already or none is named) carries them between
-// runs; at start the jar's cookies are handed to the web store.
+// (HttpClient::UseCookieFile, which its owner opens first) carries them between runs; at start
+// the jar's cookies are handed to the web store.
 class CookieBridge : public QObject {
 public:
-    CookieBridge(QWebEngineCookieStore& store, HttpClient& http, const QString& cookieFile,
-                 QObject* parent = nullptr);
+    CookieBridge(QWebEngineCookieStore& store, HttpClient& http, QObject* parent = nullptr);
     ~CookieBridge() override;
 
 private:

@@ -7,11 +7,10 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
-WebProfile::WebProfile(QString folder, QString userAgent, HttpClient& http, CookieFile cookieFile)
+WebProfile::WebProfile(QString folder, QString userAgent, HttpClient& http)
     : m_folder(std::move(folder))
     , m_userAgent(std::move(userAgent))
-    , m_http(http)
-    , m_cookieFile(cookieFile) {}
+    , m_http(http) {}
 
 WebProfile::~WebProfile() {
     m_bridge.reset();
@@ -39,8 +38,6 @@ QWebEngineProfile* WebProfile::Profile() {
     QWebEngineSettings* web = m_profile->settings();
     web->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     web->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    m_bridge = std::make_unique<CookieBridge>(
-        *m_profile->cookieStore(), m_http,
-        m_cookieFile == CookieFile::Shared ? ClientCookieFilePath(m_folder) : QString());
+    m_bridge = std::make_unique<CookieBridge>(*m_profile->cookieStore(), m_http);
     return m_profile.get();
 }

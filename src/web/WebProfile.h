@@ -16,11 +16,10 @@ class QWebEngineProfile;
 // object before the application object, or the profile's disk data is not written out.
 class WebProfile {
 public:
-    // Shared: the client keeps its cookies in the profile folder's shared cookie file. None:
-    // the client's cookies come and go another way (the browser program's messages).
-    enum class CookieFile { Shared, None };
-    WebProfile(QString folder, QString userAgent, HttpClient& http,
-               CookieFile cookieFile = CookieFile::Shared);
+    // The client's cookies last between runs in the shared cookie file when its owner keeps
+    // them there (HttpClient::UseCookieFile with ClientCookieFilePath(folder)), and come and
+    // go another way otherwise (the browser program's messages).
+    WebProfile(QString folder, QString userAgent, HttpClient& http);
     ~WebProfile();
     WebProfile(const WebProfile&) = delete;
     WebProfile& operator=(const WebProfile&) = delete;
@@ -33,7 +32,6 @@ private:
     QString m_folder;
     QString m_userAgent;
     HttpClient& m_http;
-    CookieFile m_cookieFile;
     std::unique_ptr<QWebEngineProfile> m_profile;
     std::unique_ptr<CookieBridge> m_bridge; // declared after the profile: destroyed first
 };

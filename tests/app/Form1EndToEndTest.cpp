@@ -98,7 +98,8 @@ private Q_SLOTS:
         m_rig = std::make_unique<TestRig>(settings, EndToEndTiming());
         m_platform = std::make_unique<Platform>(m_rig->AsPlatform());
         // The window and the browser meet in the shared cookie file, as across processes.
-        m_rig->http.UseCookieFile(ClientCookieFilePath(m_platform->webProfileFolder));
+        m_rig->http.UseCookieFile(ClientCookieFilePath(m_platform->webProfileFolder),
+                                  m_rig->shutdown);
         m_browser = std::make_unique<InProcessBrowserLink>(m_rig->prompts, m_rig->links);
         m_platform->browserLink = m_browser.get();
         m_form = std::make_unique<Form1>(*m_platform);

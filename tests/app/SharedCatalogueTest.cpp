@@ -71,7 +71,8 @@ private Q_SLOTS:
         QTemporaryDir home;
         const QString cache = home.filePath(u"cache"_qs);
         TestRig rig(settings);
-        rig.http.KeepCopies(cache + u"/Vorlena/Vorlena/catalogue", CatalogueFileUrls(settings));
+        rig.http.KeepCopies(cache + u"/Vorlena/Vorlena/catalogue", CatalogueFileUrls(settings),
+                            rig.shutdown);
         Platform platform = rig.AsPlatform();
         Form1 form(platform);
         form.LeaveBusyState();

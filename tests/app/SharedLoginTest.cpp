@@ -62,7 +62,7 @@ private Q_SLOTS:
         const QString profile = data + u"/Vorlena/Vorlena/web";
         Settings windowSettings = settings;
         TestRig rig(windowSettings);
-        rig.http.UseCookieFile(ClientCookieFilePath(profile));
+        rig.http.UseCookieFile(ClientCookieFilePath(profile), rig.shutdown);
         Platform platform = rig.AsPlatform();
         Form1 form(platform);
         form.LeaveBusyState();

@@ -76,7 +76,8 @@ private Q_SLOTS:
         m_rig = std::make_unique<TestRig>(settings, timing);
         m_platform = std::make_unique<Platform>(m_rig->AsPlatform());
         m_platform->browserProgram = QStringLiteral(VORLENA_BROWSER_PROGRAM);
-        m_rig->http.UseCookieFile(ClientCookieFilePath(m_platform->webProfileFolder));
+        m_rig->http.UseCookieFile(ClientCookieFilePath(m_platform->webProfileFolder),
+                                  m_rig->shutdown);
         m_form = std::make_unique<Form1>(*m_platform);
         m_form->RunStartupSequence();
         m_form->show();

@@ -32,6 +32,8 @@ struct WebRig : TestRig {
     WebRig()
         : web(folder.path() + QStringLiteral("/web"), settings.userAgent, http) {
         folder.setAutoRemove(false); // the engine may still write there: the main removes it
+        // The profile's cookies between runs, as the browser program keeps them.
+        http.UseCookieFile(ClientCookieFilePath(folder.path() + QStringLiteral("/web")), shutdown);
     }
 };
 

@@ -93,7 +93,7 @@ struct CliRig {
         settings.offerPageBase = market->BaseUrlA();
         settings.loginPageUrl = serviceOptions.loginPageUrl;
         rig = std::make_unique<TestRig>(settings, CliTestTiming());
-        rig->http.UseCookieFile(ClientCookieFilePath(Folder(QStringLiteral("web"))));
+        rig->http.UseCookieFile(ClientCookieFilePath(Folder(QStringLiteral("web"))), rig->shutdown);
         return true;
     }
 

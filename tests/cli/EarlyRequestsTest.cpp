@@ -91,6 +91,8 @@ class EarlyRequestsTest : public QObject {
     // The window's way: the start-up exchange once, then the command's core, in order.
     Outcome AsTheWindow(CliRig& cli, Command command, const QString& argument) {
         HttpClient http(cli.rig->settings.userAgent, HttpClient::Proxy::None);
+        http.UseCookieFile(ClientCookieFilePath(cli.Folder(QStringLiteral("window-web"))),
+                           cli.rig->shutdown);
         WebProfile web(cli.Folder(QStringLiteral("window-web")), cli.rig->settings.userAgent, http);
         HiddenPageResolver resolver(web, cli.rig->shutdown, cli.rig->timing);
         DecliningHandOff handOff;
@@ -168,7 +170,7 @@ private Q_SLOTS:
         CliRig cli;
         QVERIFY2(cli.Start(), qPrintable(cli.startError));
         cli.rig->http.KeepCopies(cli.Folder(QStringLiteral("kept")),
-                                 CatalogueFileUrls(cli.rig->settings));
+                                 CatalogueFileUrls(cli.rig->settings), cli.rig->shutdown);
         QStringList seen; // "name If-None-Match status" for each catalogue answer
         connect(
             &cli.rig->http.Manager(), &QNetworkAccessManager::finished, this,
@@ -249,8 +251,8 @@ private Q_SLOTS:
         const QString hostA = cli.rig->settings.serviceHostA + u"/soft/qomra/";
         for (const QString& extra : *extras) {
             const bool ruleTableOnFailingA =
-                !failHost.isEmpty() && (extra.startsWith(hostA + u"get_lm2.asp?na=") ||
-                                        extra == hostA + u"s_ver.txt?N");
+                !failHost.isEmpty() &&
+                (extra.startsWith(hostA + u"get_lm2.asp?na=") || extra == hostA + u"s_ver.txt?N");
             const bool catalogue = extra.startsWith(hostA + u"qomra_f");
             QVERIFY2(ruleTableOnFailingA || catalogue,
                      qPrintable(u"not allowed: " + extra + u"\nwindow: " + window.sent.join(u' ') +

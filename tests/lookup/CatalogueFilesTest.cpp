@@ -33,7 +33,8 @@ struct KeptRig {
         if (!hostA.Listen())
             return;
         rig = std::make_unique<TestRig>(TestSettings(hostA.BaseUrl()));
-        rig->http.KeepCopies(folder.filePath(u"kept"_qs), CatalogueFileUrls(rig->settings));
+        rig->http.KeepCopies(folder.filePath(u"kept"_qs), CatalogueFileUrls(rig->settings),
+                             rig->shutdown);
     }
     bool Ready() const { return rig && folder.isValid(); }
 

@@ -1,5 +1,6 @@
 #include "platform/ClientCookieFile.h"
 #include "platform/SharedCookieJar.h"
+#include "platform/Shutdown.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -46,10 +47,11 @@ QByteArray ValueIn(const SharedCookieJar& jar, const char* name) {
 
 // One process of the program: its jar and its view of the shared file.
 struct Process {
+    Shutdown shutdown;
     SharedCookieJar jar;
     std::unique_ptr<ClientCookieFile> file;
     explicit Process(const QString& path)
-        : file(std::make_unique<ClientCookieFile>(path, jar)) {}
+        : file(std::make_unique<ClientCookieFile>(path, jar, shutdown)) {}
 };
 
 } // namespace
@@ -280,7 +282,8 @@ private Q_SLOTS:
         } // saved on the way out
         SharedCookieJar jar;
         jar.insertCookie(Cookie("login", "fresh"));
-        ClientCookieFile file(Path(), jar);
+        Shutdown shutdown;
+        ClientCookieFile file(Path(), jar, shutdown);
         QCOMPARE(ValueIn(jar, "login"), QByteArray("fresh"));
         QCOMPARE(ValueIn(jar, "other"), QByteArray("stored"));
         QVERIFY(file.Save());

@@ -1,6 +1,7 @@
 // One process of the program that saves one cookie in the shared file: PATH NAME [WAIT_MS].
 #include "platform/ClientCookieFile.h"
 #include "platform/SharedCookieJar.h"
+#include "platform/Shutdown.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -12,7 +13,8 @@ int main(int argc, char* argv[]) {
     if (argc < 3)
         return 2;
     SharedCookieJar jar;
-    ClientCookieFile file(QString::fromLocal8Bit(argv[1]), jar);
+    Shutdown shutdown;
+    ClientCookieFile file(QString::fromLocal8Bit(argv[1]), jar, shutdown);
     if (argc > 3)
         file.SetLockWait(std::chrono::milliseconds(QByteArray(argv[3]).toLongLong()));
     QNetworkCookie cookie(argv[2], "1");

@@ -1,4 +1,5 @@
 #include "platform/KeptCopies.h"
+#include "platform/Shutdown.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -37,7 +38,8 @@ bool IsWhole(const QByteArray& body) {
 // reads found a copy that was not whole, through the class and straight from the file. A
 // read that found the lock held too long on a busy machine finds nothing, which is allowed.
 int Writer(const QString& folder, int writer, int rounds) {
-    const KeptCopies copies(folder, {kAddress}, kMaxBytes);
+    Shutdown shutdown;
+    KeptCopies copies(folder, {kAddress}, kMaxBytes, shutdown);
     int bad = 0;
     for (int round = 0; round < rounds; ++round) {
         const QByteArray tag =
@@ -61,10 +63,12 @@ int Writer(const QString& folder, int writer, int rounds) {
 
 class KeptCopiesTest : public QObject {
     Q_OBJECT
+    Shutdown m_shutdown;
+
 private Q_SLOTS:
     void storedCopyComesBack() {
         QTemporaryDir folder;
-        const KeptCopies copies(folder.filePath(u"kept"_qs), {kAddress}, kMaxBytes);
+        KeptCopies copies(folder.filePath(u"kept"_qs), {kAddress}, kMaxBytes, m_shutdown);
         QVERIFY(!copies.Load(kAddress));
         QVERIFY(copies.Store(
             kAddress, {"\"a\"", "Tue, 01 Dec 2026 08:00:00 GMT", QByteArrayLiteral("5*i1d\0x#")}));
@@ -99,7 +103,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, lastModified);
         QFETCH(qsizetype, length);
         QTemporaryDir folder;
-        const KeptCopies copies(folder.filePath(u"kept"_qs), {kAddress}, kMaxBytes);
+        KeptCopies copies(folder.filePath(u"kept"_qs), {kAddress}, kMaxBytes, m_shutdown);
         QVERIFY(!copies.Store(address, {etag, lastModified, QByteArray(length, 'x')}));
         QVERIFY(!copies.Load(address));
         QVERIFY(QDir(folder.filePath(u"kept"_qs)).entryList(QDir::Files).isEmpty());
@@ -122,7 +126,7 @@ private Q_SLOTS:
             // Windows writes standard output in text mode: a line ends in CR LF there.
             QCOMPARE(writer->readAllStandardOutput().replace("\r\n", "\n"), QByteArray("bad 0\n"));
         }
-        const KeptCopies copies(kept, {kAddress}, kMaxBytes);
+        KeptCopies copies(kept, {kAddress}, kMaxBytes, m_shutdown);
         const std::optional<KeptCopy> last = copies.Load(kAddress);
         QVERIFY(last);
         QVERIFY(IsWhole(last->body));

@@ -47,8 +47,8 @@ inline Timing ShortTiming() {
 struct TestRig {
     Settings settings;
     Timing timing;
+    Shutdown shutdown; // before the client, whose cookie file's last save may wait on it
     HttpClient http;
-    Shutdown shutdown;
     RecordingHandOff handOff;
     RecordingPrompts prompts;
     RecordingLinkOpener links;

@@ -201,7 +201,8 @@ private Q_SLOTS:
 
         { // A run in which the browser never opens a page.
             HttpClient http(m_rig->settings.userAgent, HttpClient::Proxy::None);
-            Fetch(http, "/early"); // before the profile exists
+            Fetch(http, "/early"); // before the profile and the cookie file exist
+            http.UseCookieFile(ClientCookieFilePath(profileFolder), m_rig->shutdown);
             WebProfile web(profileFolder, m_rig->settings.userAgent, http);
             QVERIFY(web.Profile());
             QVERIFY(InJar(http, "early"));
@@ -215,6 +216,7 @@ private Q_SLOTS:
         QCOMPARE(copy.permissions() & others, QFile::Permissions());
         { // A run in which a page sets a cookie.
             HttpClient http(m_rig->settings.userAgent, HttpClient::Proxy::None);
+            http.UseCookieFile(ClientCookieFilePath(profileFolder), m_rig->shutdown);
             WebProfile web(profileFolder, m_rig->settings.userAgent, http);
             QVERIFY(Load(web.Profile(), Url("/page-only")));
             QVERIFY(SentTo("/page-only").contains("viaClient=1"));
@@ -223,6 +225,7 @@ private Q_SLOTS:
         }
         { // The next run: the jar holds both before anything is loaded or fetched.
             HttpClient http(m_rig->settings.userAgent, HttpClient::Proxy::None);
+            http.UseCookieFile(ClientCookieFilePath(profileFolder), m_rig->shutdown);
             WebProfile web(profileFolder, m_rig->settings.userAgent, http);
             QVERIFY(web.Profile());
             const auto kept = InJar(http, "kept");
