@@ -27,6 +27,8 @@ CliPlatform WithTiming(const CliPlatform& p, const Timing& timing) {
 int RunCliInvocation(const CliInvocation& run, CliPlatform& platform) {
     if (run.timeout) {
         const Timing timing = TimingWithFetchLimit(platform.timing, *run.timeout);
+        // A wait for the cookie file's or a kept copy's lock is no longer than a fetch.
+        platform.http.SetLockLimit(timing.normalFetch);
         CliPlatform bounded = WithTiming(platform, timing);
         CliInvocation rest = run;
         rest.timeout.reset();
@@ -78,5 +80,12 @@ int RunParsed(const CliParse& parse, CliPlatform& platform) {
 } // namespace
 
 int RunCommandLine(const QStringList& arguments, CliPlatform& platform) {
-    return AfterOutput(platform.console, RunParsed(ParseCliArguments(arguments), platform));
+    int code = RunParsed(ParseCliArguments(arguments), platform);
+    // What the run's fetches set is saved while a signal still counts: a save that waits for
+    // another process's lock ends on it, and the run is one cut short.
+    platform.http.SaveCookies();
+    if (platform.shutdown.IsRequested() &&
+        code != exit_code::AfterSignal(platform.shutdown.Signal()))
+        code = exit_code::AfterSignal(platform.shutdown.Signal());
+    return AfterOutput(platform.console, code);
 }
