@@ -1,15 +1,18 @@
 #include "platform/ClientCookieFile.h"
 #include "platform/SharedCookieJar.h"
 #include "platform/Shutdown.h"
+#include "support/SpecialFiles.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <chrono>
 
@@ -24,6 +27,11 @@ QNetworkCookie Cookie(const char* name, const char* value, const char* domain = 
     cookie.setPath(QStringLiteral("/"));
     cookie.setExpirationDate(QDateTime::currentDateTimeUtc().addDays(1));
     return cookie;
+}
+
+// A path as the program's messages name it: with the system's own separators, in UTF-8.
+QByteArray SaidName(const QString& path) {
+    return QDir::toNativeSeparators(path).toUtf8();
 }
 
 QByteArray Line(const QNetworkCookie& cookie) {
@@ -79,7 +87,21 @@ class ClientCookieFileTest : public QObject {
 private Q_SLOTS:
     void init() {
         QFile::remove(Path());
+        QDir(Path()).removeRecursively();
         QFile::remove(Path() + u".lock");
+        QDir(Path() + u".lock").removeRecursively();
+    }
+    QString Notes() const { return m_folder.filePath(QStringLiteral("notes.txt")); }
+    // Standard error of a probe that had to end within the limit of a hang, not of a wait.
+    static QByteArray Finish(QProcess* probe, int* exitCode) {
+        if (!probe->waitForFinished(30000)) {
+            probe->kill();
+            probe->waitForFinished();
+            *exitCode = -1;
+        } else {
+            *exitCode = probe->exitCode();
+        }
+        return probe->readAllStandardError();
     }
 
     // Many processes at once, one of them holding the lock longer than a save used to wait:
@@ -123,8 +145,136 @@ private Q_SLOTS:
         QVERIFY(probe->waitForFinished(30000));
         QCOMPARE(probe->exitCode(), 1);
         const QByteArray said = probe->readAllStandardError();
-        const QByteArray message = "the cookies could not be saved in " + QFile::encodeName(Path());
-        QVERIFY2(said.contains(message), said.constData());
+        const QByteArray message = "the cookies could not be saved in " + SaidName(Path());
+        // Once, though the save on the way out failed too.
+        QVERIFY2(said.count(message) == 1, said.constData());
+        QVERIFY2(said.contains("another process held"), said.constData());
+    }
+
+    // Whatever stands where the file goes, the program neither hangs nor reads it: no cookie
+    // comes from it, which is said once, and a save puts a file of its own there. A link's
+    // target keeps its text and its rights; a folder stays, and the failed save is said once.
+    void whatStandsAtTheFilesPlace_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("said");
+        QTest::newRow("pipe") << "pipe" << QByteArray("is a pipe, not a plain file");
+        QTest::newRow("link to /dev/zero") << "zero" << QByteArray("is a link, not a plain file");
+        QTest::newRow("link to the user's file")
+            << "link" << QByteArray("is a link, not a plain file");
+        QTest::newRow("folder") << "folder" << QByteArray("is a folder, not a plain file");
+    }
+    void whatStandsAtTheFilesPlace() {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, said);
+        QDir().mkpath(m_folder.filePath(QStringLiteral("web")));
+        // The user's notes hold a line that would pass for a cookie.
+        const QByteArray notes = Line(Cookie("secret", "notes"));
+        {
+            QFile file(Notes());
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(notes);
+        }
+        const QFile::Permissions notesRights =
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+        QVERIFY(QFile::setPermissions(Notes(), notesRights));
+        if (kind == u"pipe") {
+            if (!MakePipe(Path()))
+                QSKIP("named pipes with a file name are a Unix matter");
+        } else if (kind == u"folder") {
+            QVERIFY(QDir().mkpath(Path() + u"/inside"));
+        } else {
+#ifndef Q_OS_UNIX
+            QSKIP("symbolic links need rights on Windows, and /dev/zero is a Unix device");
+#endif
+            QVERIFY(QFile::link(kind == u"link" ? Notes() : u"/dev/zero"_qs, Path()));
+        }
+        int exitCode = 0;
+        const QByteArray error = Finish(SaveInAnotherProcess("mine"), &exitCode);
+        const QByteArray notRead =
+            "the cookie file " + SaidName(Path()) + ' ' + said + ": no cookies are taken";
+        QVERIFY2(error.count(notRead) == 1, error.constData());
+        if (kind == u"folder") {
+            QCOMPARE(exitCode, 1);
+            const QByteArray unsaved = "the cookies could not be saved in " + SaidName(Path()) +
+                                       ": " + SaidName(Path()) + " is a folder";
+            QVERIFY2(error.count(unsaved) == 1, error.constData());
+            QVERIFY(QFileInfo(Path() + u"/inside").isDir());
+        } else {
+            QCOMPARE(exitCode, 0);
+            QVERIFY(!QFileInfo(Path()).isSymLink());
+            Process next(Path());
+            QVERIFY(Has(next.jar, "mine"));
+            QVERIFY(!Has(next.jar, "secret")); // the notes were never taken for cookies
+        }
+        QFile file(Notes());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), notes);
+#ifdef Q_OS_UNIX
+        QCOMPARE(QFile::permissions(Notes()) &
+                     ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+                 notesRights);
+#endif
+    }
+
+    // A lock that no process can take ends the save at once, however long it may wait for
+    // another process, and is said once: a folder at its place, a folder that refuses files
+    // (with or without a crash's lock in it, which cannot be removed there).
+    void lockThatCannotBeTakenEndsAtOnce_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("said");
+        QTest::newRow("folder at the lock's place")
+            << "folder" << QByteArray("client-cookies.lock is a folder, not a lock file");
+        QTest::newRow("read-only folder") << "read-only" << QByteArray("cannot be written");
+        QTest::newRow("read-only folder with a crash's lock")
+            << "torn" << QByteArray("cannot be written");
+    }
+    void lockThatCannotBeTakenEndsAtOnce() {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, said);
+        WriteFile(Line(Cookie("before", "1")));
+        ReadOnlyFolder readOnly;
+        if (kind == u"folder") {
+            QVERIFY(QDir().mkpath(Path() + u".lock/inside"));
+        } else {
+            if (kind == u"torn") {
+                QFile lock(Path() + u".lock");
+                QVERIFY(lock.open(QIODevice::WriteOnly));
+                lock.setFileTime(QDateTime::currentDateTime().addSecs(-1),
+                                 QFileDevice::FileModificationTime);
+            }
+            if (const QString why = readOnly.Make(m_folder.filePath(u"web"_qs)); !why.isEmpty())
+                QSKIP(qPrintable(u"needs a folder that refuses new files: " + why));
+        }
+        // A minute's wait: a probe that waited for it would outlast the hang limit.
+        int exitCode = 0;
+        const QByteArray error = Finish(SaveInAnotherProcess("lost", u"60000"_qs), &exitCode);
+        readOnly.Undo();
+        QCOMPARE(exitCode, 1);
+        const QByteArray message = "the cookies could not be saved in " + SaidName(Path());
+        QVERIFY2(error.count(message) == 1, error.constData());
+        QVERIFY2(error.contains(said), error.constData());
+        Process next(Path());
+        QVERIFY(Has(next.jar, "before") && !Has(next.jar, "lost"));
+    }
+
+    // A quit, SIGTERM or Ctrl+C ends a save's wait for another process's lock at once; the
+    // change stays for the next save, which still goes out when the lock is free.
+    void shutdownEndsTheLockWaitAtOnce() {
+        WriteFile(QByteArray());
+        QLockFile held(Path() + u".lock");
+        QVERIFY(held.tryLock(0));
+        Process window(Path());
+        window.file->SetLockWait(std::chrono::minutes(1));
+        window.jar.insertCookie(Cookie("login", "w"));
+        QTimer::singleShot(50, &window.shutdown, &Shutdown::Request);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!window.file->Save());
+        QVERIFY(clock.elapsed() < 30000);
+        held.unlock();
+        QVERIFY(window.file->Save());
+        Process next(Path());
+        QCOMPARE(ValueIn(next.jar, "login"), QByteArray("w"));
     }
 
     // A lock file that a crash left empty or half written owns nothing: the next save takes

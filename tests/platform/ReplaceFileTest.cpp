@@ -1,7 +1,10 @@
 #include "platform/ReplaceFile.h"
+#include "platform/FileKind.h"
+#include "support/SpecialFiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -124,6 +127,116 @@ private Q_SLOTS:
         QVERIFY(!CopyAccessRights(dir.filePath(u"missing"_qs), dir.filePath(u"new"_qs)));
     }
 #endif
+
+    // A file of the program's own is replaced as a new file: whatever stood at its place is
+    // replaced, never written through, so what a link led to keeps its text and its rights.
+    void newFileReplacesWhatStoodThere_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("nothing") << "missing";
+        QTest::newRow("plain file") << "plain";
+        QTest::newRow("link to the user's file") << "link";
+        QTest::newRow("link that leads nowhere") << "dangling";
+        QTest::newRow("pipe") << "pipe";
+    }
+    void newFileReplacesWhatStoodThere() {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"client-cookies"_qs);
+        const QString notes = dir.filePath(u"notes.txt"_qs);
+        QVERIFY(Write(notes, "the user's notes"));
+        const auto notesRights = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                 QFileDevice::ReadGroup | QFileDevice::ReadOther;
+        QVERIFY(QFile::setPermissions(notes, notesRights));
+        if (kind == u"plain") {
+            QVERIFY(Write(path, "old"));
+        } else if (kind == u"link" || kind == u"dangling") {
+#ifndef Q_OS_UNIX
+            QSKIP("symbolic links need rights on Windows");
+#endif
+            QVERIFY(QFile::link(kind == u"link" ? notes : dir.filePath(u"gone"_qs), path));
+        } else if (kind == u"pipe") {
+            if (!MakePipe(path))
+                QSKIP("named pipes with a file name are a Unix matter");
+        }
+        QVERIFY(ReplaceWithNewFile(path, {QByteArrayView("a=1"), QByteArrayView("\n")},
+                                   NewFileRights::OwnerOnly));
+        QCOMPARE(KindOfEntry(path), FileKind::PlainFile);
+        QCOMPARE(Read(path), QByteArray("a=1\n"));
+        QCOMPARE(Read(notes), QByteArray("the user's notes"));
+        QVERIFY(!QFileInfo::exists(dir.filePath(u"gone"_qs)));
+#ifdef Q_OS_UNIX
+        const auto mask = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                          QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                          QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QCOMPARE(QFile::permissions(notes) & mask, notesRights);
+        QCOMPARE(QFile::permissions(path) & mask, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+#endif
+        // Nothing but the two files is left.
+        QCOMPARE(
+            QDir(dir.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            (QStringList{u"client-cookies"_qs, u"notes.txt"_qs}));
+    }
+
+    // A folder at the place is never replaced, and no half-written file stays beside it; nor
+    // in a folder that takes no file.
+    void newFileThatCannotGoInLeavesNothing_data() {
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("folder at the place") << false;
+        QTest::newRow("read-only folder") << true;
+    }
+    void newFileThatCannotGoInLeavesNothing() {
+        QFETCH(bool, readOnly);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"copy"_qs);
+        ReadOnlyFolder lockedDown;
+        if (readOnly) {
+            QVERIFY(Write(path, "old"));
+            if (const QString why = lockedDown.Make(dir.path()); !why.isEmpty())
+                QSKIP(qPrintable(u"needs a folder that refuses new files: " + why));
+        } else {
+            QVERIFY(QDir().mkpath(path + u"/inside"));
+        }
+        QVERIFY(!ReplaceWithNewFile(path, {QByteArrayView("new")}, NewFileRights::OwnerOnly));
+        lockedDown.Undo();
+        QCOMPARE(KindOfEntry(path), readOnly ? FileKind::PlainFile : FileKind::Folder);
+        if (readOnly)
+            QCOMPARE(Read(path), QByteArray("old"));
+        QCOMPARE(
+            QDir(dir.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList{u"copy"_qs});
+    }
+
+    // Removing what stands at a place never follows a link, at any depth, and changes nobody's
+    // rights: a read-only file that a link inside leads to stays as it was.
+    void removingAnEntryNeverFollowsLinks() {
+#ifndef Q_OS_UNIX
+        QSKIP("symbolic links need rights on Windows");
+#else
+        QTemporaryDir dir;
+        const QString outside = dir.filePath(u"outside"_qs);
+        QVERIFY(QDir().mkpath(outside));
+        QVERIFY(Write(outside + u"/kept.txt", "kept"));
+        QVERIFY(QFile::setPermissions(outside + u"/kept.txt", QFileDevice::ReadOwner));
+        const QString place = dir.filePath(u"place"_qs);
+        QVERIFY(QDir().mkpath(place + u"/deeper"));
+        QVERIFY(QFile::link(outside + u"/kept.txt", place + u"/deeper/to-file"));
+        QVERIFY(QFile::link(outside, place + u"/to-folder"));
+        QVERIFY(MakePipe(place + u"/pipe"));
+        QVERIFY(RemoveEntry(place));
+        QCOMPARE(KindOfEntry(place), FileKind::Missing);
+        QCOMPARE(Read(outside + u"/kept.txt"), QByteArray("kept"));
+        QCOMPARE(QFile::permissions(outside + u"/kept.txt") & QFileDevice::WriteOwner,
+                 QFileDevice::Permissions());
+        // A link at the place goes, and the folder it leads to stays whole.
+        QVERIFY(QFile::link(outside, place));
+        QVERIFY(RemoveEntry(place));
+        QCOMPARE(KindOfEntry(place), FileKind::Missing);
+        QCOMPARE(Read(outside + u"/kept.txt"), QByteArray("kept"));
+        QVERIFY(RemoveEntry(place)); // nothing there is nothing to remove
+#endif
+    }
 
     void sameFileThroughLinks() {
         QVERIFY(Write(Path("list.txt"), "x"));
