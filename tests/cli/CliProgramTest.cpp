@@ -1,6 +1,7 @@
 #include "BuildSettings.h"
 #include "cli/ExitCodes.h"
 #include "platform/CodePage936.h"
+#include "support/SpecialFiles.h"
 #include "support/TestHttpServer.h"
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -460,6 +462,109 @@ private Q_SLOTS:
                          .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                      (QStringList{u"list.txt"_qs, u"out.xlsx"_qs}));
         }
+#endif
+    }
+
+    // The program's own files as a crash or a script may leave them: a pipe where the cookie
+    // file goes neither holds the run up in its opening nor deafens it to SIGTERM, and is said
+    // once; a lock that another process keeps ends the last save at once on SIGTERM.
+    void ownFilesHoldNoRunUp_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("pipe at the cookie file's place") << "pipe";
+        QTest::newRow("cookie file's lock kept by another process") << "lock";
+    }
+    void ownFilesHoldNoRunUp() {
+#ifndef Q_OS_UNIX
+        QSKIP("signals and named pipes are a Unix matter; the console handler serves Windows");
+#else
+        QFETCH(QString, kind);
+        const QString web = m_home.filePath(QStringLiteral("data/Vorlena/Vorlena/web"));
+        const QString cookies = web + u"/client-cookies";
+        QVERIFY(QDir().mkpath(web));
+        QFile::remove(cookies);
+        TestHttpServer page;
+        QVERIFY(page.Listen());
+        const QByteArray path = OfferPath();
+        QLockFile held(cookies + u".lock");
+        if (kind == u"pipe") {
+            QVERIFY(MakePipe(cookies));
+            page.Route(path, TestResponse::Stall());
+        } else {
+            QVERIFY(held.tryLock(0));
+            TestResponse answer = TestResponse::Ok("<html></html>");
+            answer.headers.append(
+                {QByteArray("Set-Cookie"), QByteArray("seen=1; Max-Age=3600; Path=/")});
+            page.Route(path, answer);
+        }
+        QProcess process;
+        process.setProcessEnvironment(Environment(QProcessEnvironment()));
+        // Far longer than the run may take: the save's wait for the lock may last this long.
+        process.start(
+            QStringLiteral(VORLENA_CLI_PROGRAM),
+            {u"query"_qs, u"--timeout"_qs, u"600"_qs, page.BaseUrl() + QString::fromUtf8(path)});
+        QVERIFY(process.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!page.RequestsFor(path).isEmpty(), 60000);
+        if (kind == u"lock") // the results are out: the run is at its last save
+            QTRY_VERIFY_WITH_TIMEOUT(
+                process.bytesAvailable() > 0 && process.peek(4096).count('\n') >= 2, 60000);
+        QCOMPARE(::kill(pid_t(process.processId()), SIGTERM), 0);
+        const bool ended = process.waitForFinished(30000);
+        if (!ended)
+            process.kill();
+        QFile::remove(cookies);
+        QVERIFY(ended);
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 128 + SIGTERM);
+        const QByteArray error = process.readAllStandardError();
+        const QByteArray name = QFile::encodeName(cookies);
+        const QByteArray said =
+            kind == u"pipe"
+                ? QByteArray("vorlena-lookup: the cookie file " + name +
+                             " is a pipe, not a plain file")
+                : QByteArray("vorlena-lookup: the cookies could not be saved in " + name);
+        QVERIFY2(error.count(said) == 1, error.constData());
+#endif
+    }
+
+    // A pipe and a link to /dev/zero where the kept catalogue files go: the command neither
+    // hangs nor runs out of memory, fetches both files whole and keeps them as plain files.
+    void keptCopiesThatAreNoFilesAreFetchedWhole() {
+#ifndef Q_OS_UNIX
+        QSKIP("named pipes and /dev/zero are a Unix matter");
+#else
+        QTemporaryDir data;
+        QVERIFY(CopyTree(QStringLiteral(VORLENA_SERVICE_DATA_DIR), data.path()));
+        QString problem;
+        StandIn service;
+        if (!service.Start(QStringLiteral(VORLENA_SERVICE_PROGRAM),
+                           {QStringLiteral("--data"), data.path(), QStringLiteral("--database"),
+                            data.filePath(QStringLiteral("reports.sqlite"))},
+                           &problem))
+            QSKIP(qPrintable(u"the companion service did not start (a demo running?): " + problem));
+        QProcessEnvironment cache;
+        cache.insert(QStringLiteral("XDG_CACHE_HOME"), data.filePath(QStringLiteral("cache")));
+        const QStringList category = {QStringLiteral("category"), QStringLiteral("57917")};
+        const QByteArray path = QString::fromUtf16(u"女装==>连衣裙==>针织连衣裙\n").toUtf8();
+        QCOMPARE(Run(category, cache).out, path);
+        const QDir kept(data.filePath(QStringLiteral("cache/Vorlena/Vorlena/catalogue")));
+        const QStringList copies = kept.entryList({QStringLiteral("*.copy")}, QDir::Files);
+        QCOMPARE(copies.size(), 2);
+        QVERIFY(QFile::remove(kept.filePath(copies.at(0))));
+        QVERIFY(MakePipe(kept.filePath(copies.at(0))));
+        QVERIFY(QFile::remove(kept.filePath(copies.at(1))));
+        QVERIFY(QFile::link(u"/dev/zero"_qs, kept.filePath(copies.at(1))));
+
+        const Finished again = Run(category, cache);
+        QCOMPARE(again.exitCode, exit_code::Success);
+        QCOMPARE(again.out, path);
+        QVERIFY2(again.error.count("is a pipe, not a kept copy: removed") == 1,
+                 again.error.constData());
+        QVERIFY2(again.error.count("is a link, not a kept copy: removed") == 1,
+                 again.error.constData());
+        for (const QString& copy : copies)
+            QVERIFY2(QFileInfo(kept.filePath(copy)).isFile() &&
+                         !QFileInfo(kept.filePath(copy)).isSymLink(),
+                     qPrintable(copy));
 #endif
     }
 
