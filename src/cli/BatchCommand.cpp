@@ -264,19 +264,33 @@ int RunBatchCommand(const CliInvocation& run, CliPlatform& platform) {
         return exit_code::AfterSignal(platform.shutdown.Signal());
     }
 
+    // Refused before the fetches, refused here too: the file may have been made read-only or
+    // been given another name while the batch ran.
+    QString refusedNow;
+    if (!target.isEmpty()) {
+        if (const auto refusal = RefuseToReplace(target)) {
+            refusedNow = *refusal;
+            if (refusedNow.endsWith(u'.'))
+                refusedNow.chop(1);
+        }
+    }
     if (sheet->WroteToFallback()) {
         // The folder took no file; the rows are where the system keeps temporary files.
+        if (!refusedNow.isEmpty())
+            return Fail(console, refusedNow + u"; the rows are in " + Native(written));
         if (target.isEmpty() || !rightsKept || !ReplaceFileAtomically(written, target))
             return Fail(console, u"cannot write in " + Native(intended) + u"; the rows are in " +
                                      Native(written));
         written = target;
     } else if (!target.isEmpty()) {
-        if (!rightsKept || !ReplaceFileAtomically(written, target)) {
+        if (!refusedNow.isEmpty() || !rightsKept || !ReplaceFileAtomically(written, target)) {
             const QString beside = KeepBeside(written, target, u"new"_qs);
             if (beside.isEmpty())
                 scratch->setAutoRemove(false); // the rows fetched are not thrown away
-            return Fail(console, u"cannot replace " + Native(target) + u"; the rows are in " +
-                                     Native(beside.isEmpty() ? written : beside));
+            const QString why =
+                refusedNow.isEmpty() ? u"cannot replace " + Native(target) : refusedNow;
+            return Fail(console,
+                        why + u"; the rows are in " + Native(beside.isEmpty() ? written : beside));
         }
         written = target;
     }

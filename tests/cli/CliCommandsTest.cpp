@@ -653,6 +653,67 @@ private Q_SLOTS:
         QVERIFY(!m_cli->Error().contains(u"正在查询"));
     }
 
+    // The same refusals where the file is put in place: a file made read-only or given a
+    // second name while the batch ran is not replaced either; the rows go beside it.
+    void batchRefusesAgainWhereTheFileGoes_data() {
+        QTest::addColumn<bool>("hardLink"); // else read-only
+        QTest::addColumn<QString>("message");
+        QTest::newRow("made read-only") << false << "--output names a read-only file: ";
+        QTest::newRow("given a second hard link")
+            << true << "--output names a file with 2 hard links: ";
+    }
+    void batchRefusesAgainWhereTheFileGoes() {
+        QFETCH(bool, hardLink);
+        QFETCH(QString, message);
+        QVERIFY(StartCli());
+        // The offer's page answers a moment after it was asked for: in that moment the file
+        // is changed, while the batch runs.
+        TestHttpServer market;
+        QVERIFY(market.Listen());
+        const QByteArray page = "/offer/628450017302.html";
+        TestResponse slow = TestResponse::Ok("<html></html>");
+        slow.delayMs = 200;
+        market.Route(page, slow);
+        m_cli->rig->settings.marketDomainA = market.HostAndPort();
+        const QString list = m_cli->Folder(QStringLiteral("one.txt"));
+        WriteFile(list, (market.BaseUrl() + QString::fromLatin1(page)).toUtf8());
+        const QString output = m_cli->Folder(QStringLiteral("结果.xlsx"));
+        WriteFile(output, "kept");
+        QTimer user;
+        user.setInterval(0);
+        connect(&user, &QTimer::timeout, this, [&] {
+            if (market.RequestsFor(page).isEmpty())
+                return;
+            user.stop();
+            if (hardLink) {
+                std::error_code error;
+                std::filesystem::create_hard_link(
+                    output.toStdString(), m_cli->Folder(QStringLiteral("copy.xlsx")).toStdString(),
+                    error);
+            } else {
+                QFile::setPermissions(output, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+            }
+        });
+        user.start();
+        const int code =
+            m_cli->Run({QStringLiteral("batch"), list, QStringLiteral("--output"), output});
+        QVERIFY(!user.isActive()); // the file was changed during the run
+        QCOMPARE(code, exit_code::Negative);
+        const QString beside = m_cli->Folder(QStringLiteral("结果 (new).xlsx"));
+        QVERIFY2(m_cli->Error().contains(u"vorlena-lookup: " + message + output),
+                 qPrintable(m_cli->Error()));
+        QVERIFY2(m_cli->Error().contains(u"; the rows are in " + beside + u'\n'),
+                 qPrintable(m_cli->Error()));
+        QCOMPARE(m_cli->Out(), QString());
+        QFile kept(output);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("kept"));
+        QCOMPARE(HardLinkCount(output), hardLink ? 2 : 1);
+        const XlsxContent content = ReadXlsx(beside);
+        QVERIFY2(content.error.isEmpty(), qPrintable(content.error));
+        QCOMPARE(content.values.value(u"A1"_qs), u"商品名称"_qs);
+    }
+
     void batchInterruptedWritesThroughNoLink() {
         QVERIFY(StartCli());
         const QString list = WriteDemoList();
