@@ -565,6 +565,25 @@ wait_gone() {
   return 1
 }
 
+# The installer's PATH edit (packaging/windows/UserPath.nsh) on sample texts: the check
+# program UserPathCheck.nsi writes a line for each and FAIL lines for the wrong ones.
+check_user_path_edit() {
+  local check=$build/UserPathCheck.exe report=$build/user-path-check.txt
+  rm -f "$check" "$report"
+  if ! (cd "$root/packaging/windows" &&
+    makensis -V2 -INPUTCHARSET UTF8 -DOUTFILE="$check" UserPathCheck.nsi) \
+    >"$build/user-path-check.log" 2>&1; then
+    fail "the PATH edit's check program (see $build/user-path-check.log)"
+    return
+  fi
+  "$wine" "$check" "/REPORT=$(winpath "$report")" >>"$build/user-path-check.log" 2>&1 || true
+  if [ -s "$report" ] && ! grep -q '^FAIL' "$report"; then
+    pass "the installer's PATH edit: $(grep -c '^PASS' "$report") sample PATHs, the user's text kept"
+  else
+    fail "the installer's PATH edit (see $report): $(grep '^FAIL' "$report" 2>/dev/null | tr -d '\r' | head -3 | tr '\n' ' ')"
+  fi
+}
+
 check_installer() {
   if ! make_installer; then
     fail "the installer (see $build/installer.log)"
@@ -717,6 +736,23 @@ check_installer() {
     pass "uninstalled with its user-data box ticked: program files and user data gone"
   else
     fail "uninstalled with its user-data box ticked: program files or user data left"
+  fi
+
+  # A user PATH that ends in ";" keeps it: the entry goes in before that ";", and the
+  # uninstaller takes out the entry alone.
+  local with_entry
+  "$wine" reg add 'HKCU\Environment' /v Path /t REG_EXPAND_SZ /d "$own_path;" /f >/dev/null 2>&1
+  "$wine" "$installer" /S /ADDTOPATH >>"$build/installer-run.log" 2>&1 || true
+  with_entry=$(registry_value 'HKCU\Environment' Path)
+  if [ -f "$folder/uninstall.exe" ]; then
+    "$wine" "$folder/uninstall.exe" /S >>"$build/installer-run.log" 2>&1 || true
+    wait_gone "$folder" || true
+  fi
+  if [ "$with_entry" = "$own_path;$windows_folder;" ] &&
+    [ "$(registry_value 'HKCU\Environment' Path)" = "$own_path;" ]; then
+    pass "a user PATH ending in \";\": the entry added before it, and only the entry taken out"
+  else
+    fail "a user PATH ending in \";\": [$with_entry] installed, [$(registry_value 'HKCU\Environment' Path)] uninstalled"
   fi
 
   # A PATH longer than the installer's strings is left whole rather than cut.
@@ -985,6 +1021,7 @@ else
   fail "code page 936 differs from Linux (see $build/code-page-936-differences.txt)"
 fi
 run_command_line
+check_user_path_edit
 if [ "${#urls[@]}" -gt 0 ]; then
   check_window
   check_installer

@@ -110,47 +110,11 @@ Var OldInstallFolder
 !insertmacro ReadUserPath ""
 !insertmacro ReadUserPath "un."
 
-; Removes every entry equal to $INSTDIR (letter case aside) from the PATH in $0.
-!macro WithoutInstallFolder un
-  Function ${un}WithoutInstallFolder
-    Push $1 ; the rest of the PATH
-    Push $2 ; the result
-    Push $3 ; one entry
-    Push $4
-    StrCpy $1 $0
-    StrCpy $2 ""
-    ${Do}
-      StrCpy $4 0
-      ${Do}
-        StrCpy $3 $1 1 $4
-        ${If} $3 == ";"
-        ${OrIf} $3 == ""
-          ${ExitDo}
-        ${EndIf}
-        IntOp $4 $4 + 1
-      ${Loop}
-      StrCpy $3 $1 $4
-      IntOp $4 $4 + 1
-      StrCpy $1 $1 "" $4
-      ${If} $3 != ""
-      ${AndIf} $3 != "$INSTDIR"
-      ${AndIf} $3 != "$INSTDIR\"
-        ${If} $2 == ""
-          StrCpy $2 $3
-        ${Else}
-          StrCpy $2 "$2;$3"
-        ${EndIf}
-      ${EndIf}
-    ${LoopUntil} $1 == ""
-    StrCpy $0 $2
-    Pop $4
-    Pop $3
-    Pop $2
-    Pop $1
-  FunctionEnd
-!macroend
-!insertmacro WithoutInstallFolder ""
-!insertmacro WithoutInstallFolder "un."
+; The one entry added and taken out again, the rest of the PATH as the user had it.
+!include UserPath.nsh
+!insertmacro WithPathEntry ""
+!insertmacro WithoutPathEntry ""
+!insertmacro WithoutPathEntry "un."
 
 !macro TellEnvironmentChanged
   SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 "STR:Environment" /TIMEOUT=2000
@@ -158,19 +122,22 @@ Var OldInstallFolder
 
 Function AddInstallFolderToPath
   Call ReadUserPath
-  StrLen $2 "$0;$INSTDIR"
+  StrLen $2 "$0;$INSTDIR;"
   ${If} $1 != "ok"
   ${OrIf} $2 >= ${PATH_LIMIT}
     DetailPrint "PATH 过长，未加入 $INSTDIR"
     MessageBox MB_OK|MB_ICONEXCLAMATION "用户的 PATH 过长，安装程序无法安全地修改它。请手动将 $INSTDIR 加入 PATH。" /SD IDOK
     Return
   ${EndIf}
-  Call WithoutInstallFolder
-  ${If} $0 == ""
-    StrCpy $0 "$INSTDIR"
-  ${Else}
-    StrCpy $0 "$0;$INSTDIR"
+  ; An entry the user made is the user's: it stays, and the uninstaller leaves it.
+  StrCpy $1 "$INSTDIR"
+  StrCpy $3 $0
+  Call WithoutPathEntry
+  ${If} $0 != $3
+    DetailPrint "PATH 中已有 $INSTDIR"
+    Return
   ${EndIf}
+  Call WithPathEntry
   WriteRegExpandStr HKCU "${ENVIRONMENT_KEY}" "Path" $0
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "AddedToPath" 1
   !insertmacro TellEnvironmentChanged
@@ -189,7 +156,8 @@ Function un.RemoveInstallFolderFromPath
   ${If} $0 == ""
     Return
   ${EndIf}
-  Call un.WithoutInstallFolder
+  StrCpy $1 "$INSTDIR"
+  Call un.WithoutPathEntry
   ${If} $0 == ""
     DeleteRegValue HKCU "${ENVIRONMENT_KEY}" "Path"
   ${Else}
