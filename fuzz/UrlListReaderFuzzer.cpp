@@ -14,7 +14,9 @@ bool IsDelimiter(QChar c) {
 }
 
 void CheckItemsOfAnyFile(const QByteArray& bytes) {
-    const QString text = DecodeCodePage936(bytes);
+    // A leading UTF-8 byte-order mark is no part of the list.
+    const QByteArray mark = QByteArrayLiteral("\xEF\xBB\xBF");
+    const QString text = DecodeCodePage936(bytes.startsWith(mark) ? bytes.sliced(3) : bytes);
     const QStringList items = ReadUrlListItems(bytes);
     if (text.isEmpty())
         FUZZ_REQUIRE(items.isEmpty());
@@ -79,7 +81,8 @@ void CheckWrittenList(const QString& source) {
     FUZZ_REQUIRE(read == expected);
 
     const QByteArray bytes = EncodeCodePage936(written);
-    if (DecodeCodePage936(bytes) == written)
+    // Text whose bytes begin as a UTF-8 byte-order mark loses them to it.
+    if (DecodeCodePage936(bytes) == written && !bytes.startsWith("\xEF\xBB\xBF"))
         FUZZ_REQUIRE(ReadUrlListItems(bytes) == expected);
 }
 

@@ -16,6 +16,10 @@ constexpr qsizetype kLongestUndelimitedRun = 1024 * 1024;
 // item is read to its end but not kept: a file without line breaks never fills memory.
 constexpr qsizetype kLongestItem = 64 * 1024;
 
+// Notepad's "UTF-8 with BOM" puts these first; read as code page 936 they would spoil the
+// first address.
+const QByteArray kByteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
+
 bool IsLineBreak(QChar c) {
     return c == u'\r' || c == u'\n';
 }
@@ -61,6 +65,15 @@ bool UrlListReader::ReadPiece() {
         const QByteArray piece = m_device->read(m_pieceBytes);
         const bool atEnd = piece.isEmpty();
         m_pending += piece;
+        if (m_atStart) {
+            // Enough bytes to tell a mark from the beginning of the text.
+            if (!atEnd && m_pending.size() < kByteOrderMark.size() &&
+                kByteOrderMark.startsWith(m_pending))
+                continue;
+            if (m_pending.startsWith(kByteOrderMark))
+                m_pending.remove(0, kByteOrderMark.size());
+            m_atStart = false;
+        }
         if (atEnd) {
             m_device = nullptr;
             if (m_pending.isEmpty())
@@ -137,7 +150,8 @@ QString UrlListReader::ReadItem() {
 }
 
 QStringList ReadUrlListItems(const QByteArray& bytes) {
-    UrlListReader reader(DecodeCodePage936(bytes));
+    UrlListReader reader(DecodeCodePage936(
+        bytes.startsWith(kByteOrderMark) ? bytes.sliced(kByteOrderMark.size()) : bytes));
     QStringList items;
     while (!reader.AtEnd())
         items << reader.ReadItem();

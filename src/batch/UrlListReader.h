@@ -12,7 +12,7 @@ public:
     explicit UrlListReader(QString text);
     // Reads `device` (code page 936) in pieces of `pieceBytes` as items are taken, so a huge
     // file chosen by mistake never sits in memory whole; what follows the last item taken is
-    // never read.
+    // never read. A UTF-8 byte-order mark at its start is skipped.
     explicit UrlListReader(QIODevice& device, qint64 pieceBytes = 64 * 1024);
 
     bool AtEnd();
@@ -37,8 +37,10 @@ private:
     qsizetype m_position = 0;
     QIODevice* m_device = nullptr;
     qint64 m_pieceBytes = 0;
-    QByteArray m_pending; // bytes read but not decoded yet: they may end inside a character
+    QByteArray m_pending;  // bytes read but not decoded yet: they may end inside a character
+    bool m_atStart = true; // a byte-order mark may still come
 };
 
-// Every item of a file's bytes (code page 936); an empty file gives none.
+// Every item of a file's bytes (code page 936, a leading UTF-8 byte-order mark skipped); an
+// empty file gives none.
 QStringList ReadUrlListItems(const QByteArray& bytes);

@@ -93,14 +93,6 @@ bool ReportOutages(Console& console, const BatchRunSummary& summary) {
 
 } // namespace
 
-// The list's first bytes are a UTF-8 byte-order mark: read as code page 936 text, as the
-// window reads it, they make the first address no offer address.
-void WarnOfByteOrderMark(Console& console, QIODevice& list, const QString& name) {
-    if (list.peek(3) == "\xEF\xBB\xBF")
-        Say(console, name + u" begins with a byte-order mark, which makes its first address no "
-                            u"offer address (as in the window): save it without one.");
-}
-
 // The offer addresses that `reader` still holds: those the cap left out.
 qsizetype CountLeftOut(UrlListReader& reader, const Settings& settings) {
     qsizetype count = 0;
@@ -129,7 +121,6 @@ std::optional<BatchUrlList> ReadBatchList(const CliInvocation& run, CliPlatform&
                 return std::nullopt;
             input = &standardInput;
         }
-        WarnOfByteOrderMark(console, *input, QStringLiteral("standard input"));
         UrlListReader reader(*input);
         BatchUrlList list = CollectOfferUrls(reader, platform.settings, prompts);
         if (list.Count() >= kMaxBatchUrls)
@@ -137,8 +128,7 @@ std::optional<BatchUrlList> ReadBatchList(const CliInvocation& run, CliPlatform&
         return list;
     }
     QFile file(run.urlListFile);
-    if (file.open(QIODevice::ReadOnly))
-        WarnOfByteOrderMark(console, file, run.urlListFile);
+    file.open(QIODevice::ReadOnly);
     std::optional<BatchUrlList> list = ReadUrlListFile(run.urlListFile, platform.settings, prompts);
     if (list && list->Count() >= kMaxBatchUrls && file.isOpen()) {
         UrlListReader reader(file);

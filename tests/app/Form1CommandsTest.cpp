@@ -224,6 +224,22 @@ private Q_SLOTS:
         VerifyIdle();
     }
 
+    // Notepad's "UTF-8 with BOM": the list keeps its first address.
+    void batchKeepsTheFirstAddressAfterAByteOrderMark() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"bom.txt"_qs);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("\xEF\xBB\xBF" + (Offer(u"123"_qs) + u"\r\n" + Offer(u"123"_qs)).toUtf8());
+        file.close();
+        m_rig->files.next = {path};
+        const QStringList progress = ClickAndWatchTheBusyText(u"Command2");
+        QVERIFY2(progress.contains(u"共查询2个商品，正在查询第2个商品"_qs),
+                 qPrintable(progress.join(u'|')));
+        QCOMPARE(m_market->RequestsFor("/market-a.vorlena.test/offer/123.html").size(), 4);
+        VerifyIdle();
+    }
+
     // The documents folder takes no file (a full disk): the window writes the workbook to the
     // temporary folder and opens it from there, as quietly as from the documents folder.
     void batchFallsBackToTheTemporaryFolder() {

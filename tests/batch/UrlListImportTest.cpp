@@ -106,8 +106,14 @@ private Q_SLOTS:
             << QByteArray("  \" a \" ") << QStringList{u" a "_qs};
         QTest::newRow("tab is no blank") << QByteArray("\ta\t") << QStringList{u"\ta\t"_qs};
         QTest::newRow("code page 936") << QByteArray("\xc0\xe0\xc4\xbf") << QStringList{u"类目"_qs};
-        QTest::newRow("BOM leads first item")
-            << QByteArray("\xef\xbb\xbfhttp") << QStringList{u"锘縣ttp"_qs};
+        // Notepad's "UTF-8 with BOM": the mark is skipped, the first item kept.
+        QTest::newRow("BOM skipped") << QByteArray("\xef\xbb\xbfhttp") << QStringList{u"http"_qs};
+        QTest::newRow("BOM alone") << QByteArray("\xef\xbb\xbf") << QStringList{};
+        // Only at the start, and only whole, is it a mark.
+        QTest::newRow("BOM later is text")
+            << QByteArray("a\r\n\xef\xbb\xbfhttp") << QStringList{u"a"_qs, u"锘縣ttp"_qs};
+        QTest::newRow("half a BOM is text")
+            << QByteArray("\xef\xbbhttp") << QStringList{u"锘http"_qs};
         QTest::newRow("empty file") << QByteArray() << QStringList{};
         QTest::newRow("only a line end") << QByteArray("\r\n") << QStringList{QString()};
     }
@@ -182,8 +188,8 @@ private Q_SLOTS:
             << b + "," + a + "\r\n"
             << QStringList{Offer(2, u"market-b.vorlena.test"_qs), Offer(1)};
         QTest::newRow("quoted address") << "\"" + a + "\"\r\n" << QStringList{Offer(1)};
-        QTest::newRow("BOM-led first item dropped")
-            << "\xef\xbb\xbf" + a + "\r\n" + a << QStringList{Offer(1)};
+        QTest::newRow("BOM-led first item kept")
+            << "\xef\xbb\xbf" + a + "\r\n" + a << QStringList{Offer(1), Offer(1)};
         QTest::newRow("duplicates kept")
             << a + "\n" + a + "\n" + a << QStringList{Offer(1), Offer(1), Offer(1)};
         QTest::newRow("unquoted comma splits")

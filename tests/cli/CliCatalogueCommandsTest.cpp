@@ -433,18 +433,16 @@ private Q_SLOTS:
     }
 
     // `batch -` reads the URL list from standard input as the window reads a file; a list
-    // that begins with a byte-order mark loses its first address, as there, and is warned of.
+    // that begins with a byte-order mark keeps its first address, as there, without a word.
     void batchReadsTheListFromStandardInput_data() {
         QTest::addColumn<QByteArray>("before");
         QTest::addColumn<QString>("rows"); // the names in the CSV, in order
-        QTest::addColumn<bool>("warned");
-        QTest::newRow("spaces around") << QByteArray("   ") << u"夏季连衣裙,贴膜"_qs << false;
-        QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF") << u"贴膜"_qs << true;
+        QTest::newRow("spaces around") << QByteArray("   ") << u"夏季连衣裙,贴膜"_qs;
+        QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF") << u"夏季连衣裙,贴膜"_qs;
     }
     void batchReadsTheListFromStandardInput() {
         QFETCH(QByteArray, before);
         QFETCH(QString, rows);
-        QFETCH(bool, warned);
         const QString output = m_folder.filePath(u"from-input.csv"_qs);
         const QByteArray list =
             before + Offer(u"1"_qs).toUtf8() + "  \r\n" + Offer(u"3"_qs).toUtf8() + "\r\n";
@@ -457,8 +455,7 @@ private Q_SLOTS:
                 names << QString::fromUtf8(line.left(line.indexOf(',')));
         }
         QCOMPARE(names.join(u','), rows);
-        QCOMPARE(Error().contains(u"vorlena-lookup: standard input begins with a byte-order mark"),
-                 warned);
+        QVERIFY2(!Error().contains(u"byte-order mark"), qPrintable(Error()));
     }
 
     // `query -` reads a line as the batch reads an item: spaces around it go; a line longer
