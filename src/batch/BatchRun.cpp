@@ -1,6 +1,5 @@
 #include "batch/BatchRun.h"
 
-#include "fetch/AcquireProductPage.h"
 #include "lookup/CatalogueFiles.h"
 #include "lookup/CategoryLookup.h"
 #include "lookup/ProductFields.h"
@@ -24,6 +23,23 @@ QString OfferPageAddress(const Settings& settings, const QString& address) {
     return settings.offerPageBase + u"/offer/" + id + u".html";
 }
 
+class ProgressOnly : public BatchListener {
+public:
+    ProgressOnly(const BatchProgress& progress,
+                 const std::function<void(const QStringList&)>& visiting)
+        : m_progress(progress)
+        , m_visiting(visiting) {}
+    void Progress(const QString& text) override { m_progress(text); }
+    void Visiting(const QStringList& addresses) override {
+        if (m_visiting)
+            m_visiting(addresses);
+    }
+
+private:
+    const BatchProgress& m_progress;
+    const std::function<void(const QStringList&)>& m_visiting;
+};
+
 } // namespace
 
 qsizetype BatchVisitCount(const QString& entry, qsizetype count) {
@@ -44,11 +60,20 @@ qsizetype BatchVisitCount(const QString& entry, qsizetype count) {
 BatchRunSummary RunBatch(const AppContext& context, const BatchUrlList& list, Spreadsheet& sheet,
                          const BatchProgress& progress,
                          const std::function<void(const QStringList&)>& visiting) {
+    ProgressOnly listener(progress, visiting);
+    return RunBatch(context, list, sheet, listener);
+}
+
+BatchRunSummary RunBatch(const AppContext& context, const BatchUrlList& list, Spreadsheet& sheet,
+                         BatchListener& listener) {
     const Settings& settings = context.fetch.settings;
     const Shutdown& shutdown = context.fetch.shutdown;
-    const RuleTable table = FetchRuleTable(context, kBatchStamps);
+    const CommandRuleTable rules = FetchCommandRuleTable(context, kBatchStamps);
+    const RuleTable& table = rules.table;
     // A fetch that the shutdown cut short tells nothing about the service.
     const bool tableCutShort = shutdown.IsRequested();
+    if (!tableCutShort)
+        listener.ServiceAnswered(rules.answered);
     const CatalogueTexts catalogue = FetchCatalogueFiles(context.fetch);
     const bool catalogueCutShort = shutdown.IsRequested();
 
@@ -67,25 +92,32 @@ BatchRunSummary RunBatch(const AppContext& context, const BatchUrlList& list, Sp
 
     const qsizetype count = list.Count();
     summary.visits = BatchVisitCount(table[89], count);
-    if (visiting)
-        visiting(list.addresses.first(summary.visits));
+    listener.Visiting(list.addresses.first(summary.visits));
     const QString& marker = table[5];
     for (qsizetype k = 0; k < summary.visits && !shutdown.IsRequested(); ++k) {
-        progress(ProgressText(count, k));
-        const QString& address = list.addresses.at(k);
-        const QString page = AcquireProductPage(context.fetch, context.resolver, address, marker,
-                                                SecondFetch::Always);
-        if (!text::Contains(page, marker)) {
-            // An address cut short by the shutdown was not done, so it did not fail either.
-            if (!shutdown.IsRequested()) {
-                summary.withoutPage << address;
-                ++summary.completed;
-            }
+        listener.Progress(ProgressText(count, k));
+        BatchAddressOutcome outcome;
+        outcome.position = k;
+        outcome.address = list.addresses.at(k);
+        listener.AddressBegins(k, outcome.address);
+        const AcquiredPage acquired = AcquireProductPage(
+            context.fetch, context.resolver, outcome.address, marker, SecondFetch::Always);
+        outcome.page = acquired.outcome;
+        // An address cut short by the shutdown was not done, so it did not fail either.
+        if (shutdown.IsRequested()) {
+            outcome.cutShort = true;
+            listener.AddressEnds(outcome);
+            break;
+        }
+        ++summary.completed;
+        if (!text::Contains(acquired.page, marker)) {
+            summary.withoutPage << outcome.address;
+            listener.AddressEnds(outcome);
             continue;
         }
 
-        const QString id = ExtractCategoryId(table, page);
-        const QString name = ExtractProductName(table, page);
+        const QString id = ExtractCategoryId(table, acquired.page);
+        const QString name = ExtractProductName(table, acquired.page);
         QString category = u"没找到ID：" + id + u" 类目";
         if (!text::IsBlank(id)) {
             const CategoryLookup lookup =
@@ -97,12 +129,13 @@ BatchRunSummary RunBatch(const AppContext& context, const BatchUrlList& list, Sp
         const int row = int(k) + 2;
         sheet.SetCellText(row, 1, name);
         sheet.SetCellText(row, 2, text::Trim(category));
-        sheet.SetCellText(row, 3, OfferPageAddress(settings, address));
-        ++summary.completed;
+        sheet.SetCellText(row, 3, OfferPageAddress(settings, outcome.address));
+        outcome.rowWritten = true;
+        outcome.identifier = id;
+        listener.AddressEnds(outcome);
     }
-
     if (!shutdown.IsRequested())
-        progress(QStringLiteral("查询完成，正在输出到Excel，请稍候..."));
+        listener.Progress(QStringLiteral("查询完成，正在输出到Excel，请稍候..."));
     sheet.Show();
     return summary;
 }

@@ -3,6 +3,7 @@
 
 #include "batch/BatchUrlList.h"
 #include "batch/Spreadsheet.h"
+#include "fetch/AcquireProductPage.h"
 #include "shell/AppContext.h"
 
 #include <QString>
@@ -11,6 +12,29 @@
 #include <functional>
 
 using BatchProgress = std::function<void(const QString&)>;
+
+// What became of one address of the run.
+struct BatchAddressOutcome {
+    qsizetype position = 0; // in the list, counting from 0
+    QString address;
+    PageOutcome page;
+    bool cutShort = false;   // the shutdown ended its work: it was neither done nor failed
+    bool rowWritten = false; // its page came with the product marker
+    QString identifier;      // as cut out of the page, when a row was written
+};
+
+// The front end's side of a run: its busy texts, and each address as it begins and ends.
+class BatchListener {
+public:
+    virtual ~BatchListener() = default;
+    virtual void Progress(const QString& text) = 0;
+    // Once the rule table has told: the addresses the run will visit.
+    virtual void Visiting(const QStringList&) {}
+    // A service host answered the run's rule-table request, or neither did.
+    virtual void ServiceAnswered(bool) {}
+    virtual void AddressBegins(qsizetype /*position*/, const QString& /*address*/) {}
+    virtual void AddressEnds(const BatchAddressOutcome&) {}
+};
 
 // What a run went through, for a front end that reports more than the window shows.
 struct BatchRunSummary {
@@ -27,9 +51,11 @@ struct BatchRunSummary {
 qsizetype BatchVisitCount(const QString& entry, qsizetype count);
 
 // Runs the lookups and fills `sheet`: headers in row 1, address k in row k + 2 (left empty
-// when its page was not obtained), then shows it. `progress` receives the busy texts. On
-// shutdown no further address is visited, but the rows collected are still shown.
-// `visiting` learns, once the rule table has told, which addresses the run will visit.
+// when its page was not obtained), then shows it. On shutdown no further address is visited,
+// but the rows collected are still shown.
+BatchRunSummary RunBatch(const AppContext& context, const BatchUrlList& list, Spreadsheet& sheet,
+                         BatchListener& listener);
+// The same with busy texts only (`visiting` as BatchListener::Visiting).
 BatchRunSummary RunBatch(const AppContext& context, const BatchUrlList& list, Spreadsheet& sheet,
                          const BatchProgress& progress,
                          const std::function<void(const QStringList&)>& visiting = {});

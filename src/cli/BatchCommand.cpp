@@ -79,15 +79,56 @@ std::optional<QString> RefuseToReplace(const QString& target) {
     return std::nullopt;
 }
 
+// The run as the command line follows it: the busy texts on standard error, each address's
+// deadline from its beginning to its end, and the pages that did not come.
+class CliBatchListener : public BatchListener {
+public:
+    CliBatchListener(BatchProgressPrinter& progress, CliSession& session, HttpClient& http,
+                     bool csv)
+        : m_progress(progress)
+        , m_session(session)
+        , m_http(http)
+        , m_csv(csv) {}
+
+    void Progress(const QString& text) override {
+        // The window's closing text names the workbook; a CSV file is no workbook.
+        m_progress.Show(m_csv ? QString(text).replace(u"Excel"_qs, u"CSV"_qs) : text);
+    }
+    void Visiting(const QStringList& pages) override {
+        // Each page's first fetch goes out early too, once the rule table has said which.
+        SendEarlyPages(m_http, pages);
+    }
+    void AddressBegins(qsizetype, const QString&) override { m_session.StartDeadline(); }
+    void AddressEnds(const BatchAddressOutcome& outcome) override {
+        m_session.EndDeadline();
+        if (!outcome.rowWritten && !outcome.cutShort)
+            noPage << outcome;
+    }
+
+    QList<BatchAddressOutcome> noPage; // visited addresses whose page did not come, in order
+
+private:
+    BatchProgressPrinter& m_progress;
+    CliSession& m_session;
+    HttpClient& m_http;
+    bool m_csv;
+};
+
 // Says on standard error what the service and the pages did not give, which the window's
 // rows alone do not tell apart from "not found". True when anything was missing.
-bool ReportOutages(Console& console, const BatchRunSummary& summary) {
+bool ReportOutages(Console& console, const BatchRunSummary& summary,
+                   const QList<BatchAddressOutcome>& noPage) {
     if (summary.ruleTableMissing)
         Fail(console, QStringLiteral("the rule table could not be fetched from the service."));
     if (summary.catalogueMissing)
         Fail(console, QStringLiteral("the catalogue could not be fetched from the service."));
-    for (const QString& address : summary.withoutPage)
-        Fail(console, u"no page for " + TerminalSafeText(address));
+    for (const BatchAddressOutcome& each : noPage) {
+        if (each.page.reason == NoPageReason::Gone)
+            Fail(console, u"no page for " + TerminalSafeText(each.address) + u" (" +
+                              OfferPageNotFound(each.page.status) + u")");
+        else
+            Fail(console, u"no page for " + TerminalSafeText(each.address));
+    }
     return summary.ruleTableMissing || summary.catalogueMissing || !summary.withoutPage.isEmpty();
 }
 
@@ -200,25 +241,13 @@ int RunBatchCommand(const CliInvocation& run, CliPlatform& platform) {
     SilentLinkOpener notYet;
     const std::unique_ptr<FileSpreadsheet> sheet = MakeSpreadsheet(csv, folder, notYet);
     BatchRunSummary summary;
+    QList<BatchAddressOutcome> noPage;
     {
         BatchProgressPrinter progress(console, list->Count());
-        // Each page's first fetch goes out early too, once the rule table has said which.
-        const auto prefetchPages = [&platform](const QStringList& pages) {
-            SendEarlyPages(platform.http, pages);
-        };
-        summary = RunBatch(
-            session.Context(), *list, *sheet,
-            [&progress, &session, csv](const QString& text) {
-                // The batch says "共查询N个商品，正在查询第k个商品" as it begins address k, and
-                // something else once it has visited its last: each address's own deadline.
-                if (text.startsWith(u"共查询"))
-                    session.StartDeadline();
-                else
-                    session.EndDeadline();
-                // The window's closing text names the workbook; a CSV file is no workbook.
-                progress.Show(csv ? QString(text).replace(u"Excel"_qs, u"CSV"_qs) : text);
-            },
-            prefetchPages);
+        CliBatchListener listener(progress, session, platform.http, csv);
+        summary = RunBatch(session.Context(), *list, *sheet, listener);
+        session.EndDeadline();
+        noPage = listener.noPage;
     }
     // The folder the user meant: the documents folder, or the one --output names.
     const QString intended = target.isEmpty() ? folder : QFileInfo(target).absolutePath();
@@ -234,7 +263,7 @@ int RunBatchCommand(const CliInvocation& run, CliPlatform& platform) {
         // A run cut short stays one, whether or not its rows found a place.
         return interrupted ? exit_code::AfterSignal(platform.shutdown.Signal()) : code;
     }
-    const bool outage = ReportOutages(console, summary);
+    const bool outage = ReportOutages(console, summary, noPage);
     // The new file may be read by whoever could read the old one, and by nobody else.
     const bool rightsKept =
         target.isEmpty() || !QFileInfo::exists(target) || CopyAccessRights(target, written);

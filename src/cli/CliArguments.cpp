@@ -47,7 +47,7 @@ const QList<CommandInfo>& Commands() {
                         "and prints the outcome message."),
          QStringLiteral("  0  the service accepted the report (\"提交网址成功！\")\n"
                         "  1  the report was not accepted, or went without its category (no\n"
-                        "     page)\n"
+                        "     page, or the offer page is gone: 404 or 410)\n"
                         "  2  usage error, or the address failed the input check\n"
                         "  128+N  interrupted by signal N (130: Ctrl+C): no result printed\n"
                         "  141  standard output was closed (a pipe's reader left): the run ended\n"

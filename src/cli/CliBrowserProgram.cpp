@@ -89,9 +89,9 @@ CliBrowserProgram::Resolution::ResolveThroughBrowser(const QString& address) {
     return location ? location : std::optional<QString>(QString());
 }
 
-QString CliBrowserProgram::WindowHandOff::HandOffToBrowser(const QString& address) {
+HandOffResult CliBrowserProgram::WindowHandOff::HandOffToBrowser(const QString& address) {
     m_owner.BeforeRequest(address);
-    const QString page = m_owner.m_windowHandOff.HandOffToBrowser(address);
+    const HandOffResult page = m_owner.m_windowHandOff.HandOffToBrowser(address);
     m_owner.AfterRequest();
     return page;
 }

@@ -47,7 +47,7 @@ private:
     public:
         explicit WindowHandOff(CliBrowserProgram& owner)
             : m_owner(owner) {}
-        QString HandOffToBrowser(const QString& address) override;
+        HandOffResult HandOffToBrowser(const QString& address) override;
 
     private:
         CliBrowserProgram& m_owner;

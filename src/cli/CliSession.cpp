@@ -4,14 +4,8 @@
 #include "cli/EarlyRequests.h"
 
 #include "shell/Startup.h"
-#include <QNetworkReply>
-#include <QUrl>
 
 namespace {
-
-QString HostAndPort(const QUrl& url) {
-    return url.host() + u':' + QString::number(url.port(url.scheme() == u"https" ? 443 : 80));
-}
 
 HandOff* ChooseHandOff(CliPlatform& platform, bool browserWindow, CliBrowserProgram& program,
                        HandOff& declining) {
@@ -34,20 +28,12 @@ CliSession::CliSession(CliPlatform& platform, bool browser)
                 platform.console, m_session)
     , m_handOff(ChooseHandOff(platform, browser && platform.canShowWindows, m_browser, m_declining))
     , m_context{FetchContext{platform.settings, platform.timing, platform.http, platform.shutdown,
-                             m_noting},
+                             *m_handOff},
                 m_session,
                 m_hosts,
                 m_prompts,
                 m_noLinks,
                 m_browser.BrowserResolver()} {
-    QObject::connect(&platform.http.Manager(), &QNetworkAccessManager::finished, &m_watch,
-                     [this](QNetworkReply* reply) {
-                         const QNetworkReply::NetworkError e = reply->error();
-                         const bool answered =
-                             e == QNetworkReply::NoError || e >= QNetworkReply::ContentAccessDenied;
-                         if (answered && HostAndPort(reply->request().url()) == m_addressHost)
-                             ++m_answers;
-                     });
     if (browser && !platform.canShowWindows) {
         platform.console.Error(QStringLiteral(
             "vorlena-lookup: no desktop, so no browser window: pages that ask for a login or a "
@@ -60,7 +46,7 @@ CliSession::~CliSession() {
 }
 
 void CliSession::Start() {
-    m_serviceSilent = !RunStartupExchange(m_context) && !m_platform.shutdown.IsRequested();
+    m_serviceSilent = !RunStartupExchange(m_context).valid && !m_platform.shutdown.IsRequested();
     DropEarlyStartupRequests(m_platform.http, m_platform.settings);
 }
 
@@ -81,19 +67,22 @@ void CliSession::EndDeadline() {
     m_platform.shutdown.SetWaitsEndBy(QDeadlineTimer(QDeadlineTimer::Forever));
 }
 
-void CliSession::BeginAddress(const QString& address) {
+void CliSession::BeginAddress() {
     StartDeadline();
-    m_noting.unanswered = 0;
-    m_answers = 0;
-    m_addressHost = HostAndPort(QUrl(address.trimmed()));
 }
 
-QString CliSession::NoPageReason() const {
+QString OfferPageNotFound(int status) {
+    return u"offer page not found (" + QString::number(status) + u')';
+}
+
+QString CliSession::NoPageReason(const PageOutcome& page) const {
     if (m_deadline && m_platform.shutdown.WaitsEndBy().hasExpired())
         return u"its --deadline of " + QString::number(m_deadline->count() / 1000.0) + u" s passed";
-    if (m_answers == 0)
+    if (page.reason == NoPageReason::Gone)
+        return OfferPageNotFound(page.status);
+    if (!page.reached)
         return QStringLiteral("no answer");
-    if (m_noting.unanswered == 0)
+    if (!page.handOff || page.handOffGavePage)
         return QStringLiteral("an empty page");
     if (!m_browserAsked)
         return QStringLiteral("the marketplace asks for a login or a check: run with --browser");

@@ -6,17 +6,20 @@
 #include "cli/CliPlatform.h"
 #include "cli/SilentLinkOpener.h"
 #include "cli/StderrPrompts.h"
+#include "fetch/AcquireProductPage.h"
 #include "fetch/HandOff.h"
 #include "session/ServiceHosts.h"
 #include "session/SessionFields.h"
 #include "shell/AppContext.h"
 
-#include <QObject>
 #include <QString>
 
 #include <chrono>
 #include <memory>
 #include <optional>
+
+// What the command line says of an offer page answered 404 or 410.
+QString OfferPageNotFound(int status);
 
 class CliSession {
 public:
@@ -34,11 +37,11 @@ public:
     // Says once that neither host answered, naming both.
     void SayServiceSilent();
 
-    // Why the chain gave no page for the address of the last query: the marketplace asked
-    // for a login or a check that no browser window took, or nothing came at all.
-    QString NoPageReason() const;
-    // Before each address, so that NoPageReason speaks of it alone; starts its deadline.
-    void BeginAddress(const QString& address);
+    // Why the chain gave no page, as its outcome tells: the marketplace asked for a login or
+    // a check that no browser window took, the offer is gone, or nothing came at all.
+    QString NoPageReason(const PageOutcome& page) const;
+    // Before each address: starts its deadline.
+    void BeginAddress();
     // --deadline: the longest one address's whole work may take.
     void SetDeadline(std::optional<std::chrono::milliseconds> deadline) { m_deadline = deadline; }
     // Every wait of the address ends by its deadline, if it has one; then no more.
@@ -48,26 +51,7 @@ public:
     AppContext& Context() { return m_context; }
 
 private:
-    // Counts the hand-offs that gave nothing back.
-    class NotingHandOff : public HandOff {
-    public:
-        explicit NotingHandOff(HandOff*& inner)
-            : m_inner(inner) {}
-        QString HandOffToBrowser(const QString& address) override {
-            QString page = m_inner->HandOffToBrowser(address);
-            unanswered += page.isEmpty() ? 1 : 0;
-            return page;
-        }
-        int unanswered = 0;
-
-    private:
-        HandOff*& m_inner;
-    };
-
     CliPlatform& m_platform;
-    QObject m_watch;       // context of the connection that counts the marketplace's answers
-    QString m_addressHost; // the host and port of the address in hand
-    int m_answers = 0;     // answers from it, error pages included
     std::optional<std::chrono::milliseconds> m_deadline;
     bool m_browserAsked;
     bool m_browserWindow;
@@ -80,6 +64,5 @@ private:
     CliBrowserProgram m_browser;
     DecliningHandOff m_declining;
     HandOff* m_handOff;
-    NotingHandOff m_noting{m_handOff};
     AppContext m_context;
 };

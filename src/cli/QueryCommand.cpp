@@ -79,7 +79,7 @@ bool IsEmptyTable(const RuleTable& table) {
 }
 
 // What the result lines alone do not tell from "not found": a service that gave no rule
-// table, and a page that did not come. The reason for the page, or none.
+// table, and a page that did not come or is gone. The reason for the page, or none.
 std::optional<QString> SayWhatWasMissing(CliSession& session, Console& console,
                                          const RuleTable& table, const SingleQueryResult& result,
                                          const QString& address) {
@@ -89,9 +89,9 @@ std::optional<QString> SayWhatWasMissing(CliSession& session, Console& console,
         else
             Say(console, QStringLiteral("the rule table could not be fetched from the service."));
     }
-    if (result.pageObtained)
+    if (result.pageObtained && result.page.reason != NoPageReason::Gone)
         return std::nullopt;
-    const QString reason = session.NoPageReason();
+    const QString reason = session.NoPageReason(result.page);
     Say(console, u"no page for " + address + u" (" + reason + u").");
     return reason;
 }
@@ -132,7 +132,7 @@ int RunQueryList(const CliInvocation& run, CliPlatform& platform, bool one) {
             session->Start();
             table = FetchRuleTable(session->Context(), kSingleQueryStamps);
         }
-        session->BeginAddress(*address);
+        session->BeginAddress();
         const SingleQueryResult result =
             RunSingleQueryOn(session->Context(), table, catalogue, *address);
         if (platform.shutdown.IsRequested())
@@ -148,7 +148,9 @@ int RunQueryList(const CliInvocation& run, CliPlatform& platform, bool one) {
         else
             console.Out(TerminalSafeText(result.nameLine) + u'\n' +
                         TerminalSafeText(result.categoryLine) + u"\n\n");
-        worst = std::max(worst, result.found ? exit_code::Success : exit_code::Negative);
+        // A gone offer is no success, whatever its error page held.
+        const bool found = result.found && result.page.reason != NoPageReason::Gone;
+        worst = std::max(worst, found ? exit_code::Success : exit_code::Negative);
         if (platform.shutdown.IsRequested())
             return Interrupted(console, platform.shutdown); // the reader went: no more to do
     }

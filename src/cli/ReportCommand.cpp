@@ -8,24 +8,27 @@
 #include "report/WrongCategoryReport.h"
 
 int RunReportCommand(const CliInvocation& run, CliPlatform& platform) {
-    if (const auto message = CheckReportAddress(run.address))
+    const QString& address = run.address;
+    if (const auto message = CheckReportAddress(address))
         return Refuse(platform.console, *message);
-    if (const auto message = CheckReportOfferId(run.address))
+    if (const auto message = CheckReportOfferId(address))
         return Refuse(platform.console, *message);
     CliSession session(platform, run.browser);
     session.SetDeadline(run.deadline);
-    SendEarlyRequests(platform.http, platform.settings, {kReportStamps, false, {run.address}});
+    SendEarlyRequests(platform.http, platform.settings, {kReportStamps, false, {address}});
     session.Start();
-    session.BeginAddress(run.address);
-    const ReportOutcome outcome = RunWrongCategoryReport(session.Context(), run.address, run.kind);
+    session.BeginAddress();
+    const ReportOutcome outcome = RunWrongCategoryReport(session.Context(), address, run.kind);
     if (platform.shutdown.IsRequested())
         return Interrupted(platform.console, platform.shutdown);
     if (session.ServiceSilent() && !outcome.accepted)
         session.SayServiceSilent();
     // A report without the category the page holds now tells the service nothing it can use.
-    const bool withoutCategory = !outcome.pageObtained;
+    // A gone offer's page holds no category either, whatever its body says.
+    const bool withoutCategory = !outcome.pageObtained || outcome.page.reason == NoPageReason::Gone;
     if (withoutCategory)
-        Say(platform.console, u"no page for " + run.address + u" (" + session.NoPageReason() +
+        Say(platform.console, u"no page for " + address + u" (" +
+                                  session.NoPageReason(outcome.page) +
                                   u"); the report went without its category.");
     session.EndDeadline();
     if (run.json)

@@ -51,6 +51,7 @@ public:
     // taken into it before anything else of that message is acted on.
     void ShareCookies(SharedCookieJar& jar);
     bool IsRunning() const { return m_link.IsRunning(); }
+    bool IsInstalled() const { return m_link.IsInstalled(); }
     qint64 ProcessId() const { return m_link.ProcessId(); }
 
     // Sends a request whose reply must come before `deadline`; a program that lets it pass

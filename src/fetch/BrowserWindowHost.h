@@ -1,6 +1,7 @@
 // The browser window as the hand-off sees it: shown on request, reporting when it closed.
 #pragma once
 
+#include "fetch/HandOff.h"
 #include "platform/Shutdown.h"
 #include "session/SessionFields.h"
 
@@ -19,10 +20,10 @@ public:
 
     // The hand-off: shows the window for `session`'s BrowserUrl and waits for its closing,
     // which writes the captured page and then the close flag. The page of that closing; empty
-    // text at `deadline`, at shutdown or when the window could not be shown. Here: the flag
-    // that the closing sets, watched in this process's fields.
-    virtual QString ShowUntilClosed(SessionFields& session, Shutdown& shutdown,
-                                    QDeadlineTimer deadline);
+    // text at `deadline`, at shutdown or when the window could not be shown, with which of
+    // them it was. Here: the flag that the closing sets, watched in this process's fields.
+    virtual HandOffResult ShowUntilClosed(SessionFields& session, Shutdown& shutdown,
+                                          QDeadlineTimer deadline);
 
 Q_SIGNALS:
     // After the closing has written the close flag and the captured page.

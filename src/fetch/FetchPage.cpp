@@ -120,19 +120,27 @@ std::optional<QUrl> FetchPageRequestUrl(const QString& requested) {
     return url;
 }
 
-FetchResult FetchPage(const FetchContext& context, const QString& requested, int mode) {
+FetchedPage FetchPageTold(const FetchContext& context, const QString& requested, int mode) {
+    FetchedPage fetched;
     const std::optional<QString> toSend = AddressToSend(requested);
-    if (!toSend)
-        return QString();
+    if (!toSend) {
+        fetched.text = QString();
+        return fetched;
+    }
     const QString& address = *toSend;
 
     const QUrl url(ClientAddress(address));
+    fetched.answer = FetchAnswer::Refused;
     if (!ClientAccepts(url))
-        return std::nullopt;
-    if (context.shutdown.IsRequested())
-        return std::nullopt;
-    if (context.shutdown.WaitsEndBy().hasExpired())
-        return QString(); // the address's time is up: nothing more is sent for it
+        return fetched;
+    if (context.shutdown.IsRequested()) {
+        fetched.answer = FetchAnswer::ShuttingDown;
+        return fetched;
+    }
+    if (context.shutdown.WaitsEndBy().hasExpired()) {
+        fetched.text = QString(); // the address's time is up: nothing more is sent for it
+        return fetched;
+    }
 
     const auto limit = mode == 2 ? context.timing.shortFetch : context.timing.normalFetch;
     // Replies started early for later steps hold no more than this fetch would take.
@@ -148,19 +156,35 @@ FetchResult FetchPage(const FetchContext& context, const QString& requested, int
         attempt = AwaitReply(context, reply.get(), retry.deadline);
     }
     // An answer past the cap is a failed step, like a refused address, and is not asked again.
-    if (attempt == Attempt::ShuttingDown || attempt == Attempt::TooLarge)
-        return std::nullopt;
+    if (attempt == Attempt::ShuttingDown || attempt == Attempt::TooLarge) {
+        fetched.answer =
+            attempt == Attempt::TooLarge ? FetchAnswer::TooLarge : FetchAnswer::ShuttingDown;
+        return fetched;
+    }
 
     QString page;
-    if (attempt == Attempt::Completed && !TransportFailed(reply.get()))
-        page = DecodeCodePage936(context.http.ReadBody(*reply));
+    // A status line means the server answered, even when the body then broke off or the
+    // answer was one redirect too many.
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (attempt == Attempt::TimedOut) {
+        fetched.answer = FetchAnswer::TimedOut;
+    } else {
+        fetched.answer = status.isValid() ? FetchAnswer::Answered : FetchAnswer::NoConnection;
+        fetched.status = status.toInt();
+        if (!TransportFailed(reply.get()))
+            page = DecodeCodePage936(context.http.ReadBody(*reply));
+    }
     reply.reset();
+    fetched.text = page;
 
     // The requested address decides, never the one the client was redirected to.
-    if (text::Contains(address, context.settings.detailSkipHost))
-        return page;
+    if (text::Contains(address, context.settings.detailSkipHost) || fetched.Gone())
+        return fetched;
     if (IsRestricted(context, page) && (text::Contains(address, context.settings.marketDomainB) ||
-                                        text::Contains(address, context.settings.marketDomainA)))
-        return context.handOff.HandOffToBrowser(address);
-    return page;
+                                        text::Contains(address, context.settings.marketDomainA))) {
+        const HandOffResult handedOff = context.handOff.HandOffToBrowser(address);
+        fetched.text = handedOff.page;
+        fetched.handOff = handedOff.end;
+    }
+    return fetched;
 }

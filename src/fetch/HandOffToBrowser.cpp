@@ -11,12 +11,14 @@ BrowserHandOff::BrowserHandOff(SessionFields& session, BrowserWindowHost& window
     , m_shutdown(shutdown)
     , m_timing(timing) {}
 
-QString BrowserHandOff::HandOffToBrowser(const QString& address) {
+HandOffResult BrowserHandOff::HandOffToBrowser(const QString& address) {
     const std::optional<qint64> count = text::ParsePlainWholeNumber(m_session.PopupCount);
-    if (!count || *count >= 99 || text::Left(address, 4) != u"http")
-        return QString();
+    if (!count || *count >= 99)
+        return {QString(), HandOffEnd::PopupsSpent};
+    if (text::Left(address, 4) != u"http")
+        return {QString(), HandOffEnd::NotHttp};
     if (m_shutdown.IsRequested())
-        return QString();
+        return {QString(), HandOffEnd::ShuttingDown};
 
     // A flag left by an earlier closing must not end this wait.
     m_session.BrowserClosed.clear();

@@ -15,7 +15,7 @@ public:
 
     // The page the window showed when the user closed it; empty text when the hand-off is
     // refused, the limit ends the wait or the program is ending.
-    QString HandOffToBrowser(const QString& address) override;
+    HandOffResult HandOffToBrowser(const QString& address) override;
 
 private:
     SessionFields& m_session;

@@ -48,14 +48,14 @@ void RemoteBrowserWindow::ShowBrowserWindow() {
         Closed(QString());
 }
 
-QString RemoteBrowserWindow::ShowUntilClosed(SessionFields& session, Shutdown& shutdown,
-                                             QDeadlineTimer deadline) {
-    Q_UNUSED(session);  // the same fields as this window's
-    Q_UNUSED(shutdown); // the client's wait ends at shutdown
+HandOffResult RemoteBrowserWindow::ShowUntilClosed(SessionFields& session, Shutdown& shutdown,
+                                                   QDeadlineTimer deadline) {
+    Q_UNUSED(session); // the same fields as this window's
     const bool wasRunning = m_program.IsRunning();
     if (!m_program.Start()) {
         Closed(QString());
-        return QString();
+        return {QString(),
+                m_program.IsInstalled() ? HandOffEnd::BrowserFailed : HandOffEnd::NoBrowserProgram};
     }
     if (wasRunning)
         AllowForegroundTo(m_program.ProcessId());
@@ -71,18 +71,25 @@ QString RemoteBrowserWindow::ShowUntilClosed(SessionFields& session, Shutdown& s
                   : QDeadlineTimer(std::chrono::milliseconds(limit) + kHandOffAnswer));
     if (!id) {
         Closed(QString());
-        return QString();
+        return {QString(), HandOffEnd::BrowserFailed};
     }
     m_open = true;
     m_handOff = *id;
     const std::optional<QJsonObject> reply = m_program.Await(*id, deadline);
-    if (!reply)
-        return QString(); // the limit, shutdown or the program's end (which closed the window)
+    if (!reply) {
+        // The limit, shutdown or the program's end (which closed the window).
+        if (shutdown.IsRequested())
+            return {QString(), HandOffEnd::ShuttingDown};
+        if (deadline.hasExpired())
+            return {QString(), HandOffEnd::TimedOut};
+        return {QString(), HandOffEnd::BrowserFailed};
+    }
     m_handOff = 0;
+    // The window stays open at the limit: its later closing comes as an event.
     if (!reply->value(u"closed").toBool())
-        return QString(); // the window stays open: its later closing comes as an event
+        return {QString(), HandOffEnd::TimedOut};
     Closed(reply->value(u"capture").toString());
-    return m_session.CapturedPageHtml;
+    return {m_session.CapturedPageHtml, HandOffEnd::Closed};
 }
 
 void RemoteBrowserWindow::OnLateReply(qint64 id, const QJsonObject& result) {

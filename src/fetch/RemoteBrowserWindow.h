@@ -18,8 +18,8 @@ public:
     // One request with one reply: the window shown for the hand-off, and the capture of the
     // closing that ends this hand-off, no earlier or later one. The fields are written from
     // that reply, the capture before the flag.
-    QString ShowUntilClosed(SessionFields& session, Shutdown& shutdown,
-                            QDeadlineTimer deadline) override;
+    HandOffResult ShowUntilClosed(SessionFields& session, Shutdown& shutdown,
+                                  QDeadlineTimer deadline) override;
     // The front end is closing: closes an open window, which captures its page, within the
     // quit's share of the limits.
     void CloseBrowserWindow();

@@ -16,9 +16,11 @@ std::optional<QString> CheckSingleQueryInput(const QString& address) {
 }
 
 SingleQueryResult RunSingleQuery(const AppContext& context, const QString& address) {
-    const RuleTable table = FetchRuleTable(context, kSingleQueryStamps);
+    const CommandRuleTable table = FetchCommandRuleTable(context, kSingleQueryStamps);
     QueryCatalogue catalogue;
-    return RunSingleQueryOn(context, table, catalogue, address);
+    SingleQueryResult result = RunSingleQueryOn(context, table.table, catalogue, address);
+    result.serviceAnswered = table.answered;
+    return result;
 }
 
 bool IsShownCategory(QStringView category) {
@@ -39,10 +41,12 @@ const CatalogueTexts& QueryCatalogue::Texts(const FetchContext& context) {
 
 SingleQueryResult RunSingleQueryOn(const AppContext& context, const RuleTable& table,
                                    QueryCatalogue& catalogue, const QString& address) {
-    const QString page = AcquireProductPage(context.fetch, context.resolver, address, table[5],
-                                            SecondFetch::AfterHandOffOnly);
+    const AcquiredPage acquired = AcquireProductPage(context.fetch, context.resolver, address,
+                                                     table[5], SecondFetch::AfterHandOffOnly);
+    const QString& page = acquired.page;
     SingleQueryResult result;
     result.pageObtained = !page.isEmpty();
+    result.page = acquired.outcome;
     result.identifier = ExtractCategoryId(table, page);
     const QString name = ExtractProductName(table, page);
 

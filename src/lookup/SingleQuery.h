@@ -1,6 +1,7 @@
 // The single query without its window: input checks, then the two result lines.
 #pragma once
 
+#include "fetch/AcquireProductPage.h"
 #include "lookup/CatalogueFiles.h"
 #include "shell/AppContext.h"
 #include "shell/RuleTable.h"
@@ -13,11 +14,13 @@
 std::optional<QString> CheckSingleQueryInput(const QString& address);
 
 struct SingleQueryResult {
-    QString nameLine;          // Label2
-    QString categoryLine;      // Label3
-    QString identifier;        // as cut out of the page
-    bool found = false;        // the catalogue held the identifier
-    bool pageObtained = false; // the chain gave page text (else nothing could be cut out)
+    QString nameLine;            // Label2
+    QString categoryLine;        // Label3
+    QString identifier;          // as cut out of the page
+    bool found = false;          // the catalogue held the identifier
+    bool pageObtained = false;   // the chain gave page text (else nothing could be cut out)
+    PageOutcome page;            // why the chain's page lacks the product, if it does
+    bool serviceAnswered = true; // a service host answered the rule-table request
 };
 
 // Runs the query on an address that passed the checks.

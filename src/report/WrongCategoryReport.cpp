@@ -50,11 +50,14 @@ ReportOutcome RunWrongCategoryReport(const AppContext& context, const QString& a
                                      const QString& kind) {
     ReportOutcome outcome;
     outcome.offerId = OfferIdFromUrl(address).text;
-    const RuleTable table = FetchRuleTable(context, kReportStamps);
-    const QString page =
+    const CommandRuleTable rules = FetchCommandRuleTable(context, kReportStamps);
+    const RuleTable& table = rules.table;
+    outcome.serviceAnswered = rules.answered;
+    const AcquiredPage acquired =
         AcquireProductPage(context.fetch, context.resolver, address, table[5], SecondFetch::Always);
-    outcome.lmid = ExtractReportedCategoryId(table, page);
-    outcome.pageObtained = !page.isEmpty();
+    outcome.lmid = ExtractReportedCategoryId(table, acquired.page);
+    outcome.pageObtained = !acquired.page.isEmpty();
+    outcome.page = acquired.outcome;
 
     // Query values are encoded, so nothing from the page can add parameters of its own.
     const QString request = ReportAddress(context.fetch.settings, QueryValue(outcome.offerId),

@@ -1,6 +1,7 @@
 // The wrong-category report without its window: address checks, then the report itself.
 #pragma once
 
+#include "fetch/AcquireProductPage.h"
 #include "shell/AppContext.h"
 
 #include <QString>
@@ -24,8 +25,10 @@ struct ReportOutcome {
     bool accepted = false; // the service's answer said "提交成功"
     QString message;       // what the window shows
     QString offerId;
-    QString lmid;              // the category identifier found on the page now, trimmed
-    bool pageObtained = false; // the page came, so lmid is what it holds
+    QString lmid;                // the category identifier found on the page now, trimmed
+    bool pageObtained = false;   // the page came, so lmid is what it holds
+    PageOutcome page;            // why the page lacks the product, if it does
+    bool serviceAnswered = true; // a service host answered the rule-table request
 };
 
 // Fetches the page afresh, cuts the category identifier out and reports it to host A, once

@@ -28,31 +28,42 @@ bool IsRuleTableAnswer(const QString& answer) {
 
 StartupRuleTable FetchStartupRuleTable(AppContext& context) {
     context.hosts = ServiceHosts::Initial(context.fetch.settings);
-    QString answer = FetchPageOr(
-        context.fetch, StartupRuleTableAddress(context.hosts.PrimaryServiceBase), 2, QString());
+    StartupRuleTable result;
+    FetchedPage fetched =
+        FetchPageTold(context.fetch, StartupRuleTableAddress(context.hosts.PrimaryServiceBase), 2);
+    result.answered = fetched.answer == FetchAnswer::Answered;
+    QString answer = fetched.text.value_or(QString());
     if (!IsRuleTableAnswer(answer)) {
-        answer = FetchPageOr(
+        fetched = FetchPageTold(
             context.fetch, StartupRuleTableAddress(context.fetch.settings.serviceHostB + u"/soft/"),
-            2, answer);
+            2);
+        result.answered |= fetched.answer == FetchAnswer::Answered;
+        answer = fetched.text.value_or(answer);
         std::swap(context.hosts.PrimaryServiceBase, context.hosts.SecondaryServiceBase);
     }
-    StartupRuleTable result;
     result.valid = IsRuleTableAnswer(answer);
     if (result.valid)
         result.table = ParseRuleTable(answer);
     return result;
 }
 
-RuleTable FetchRuleTable(const AppContext& context, qint64 firstStamp, qint64 secondStamp) {
+CommandRuleTable FetchCommandRuleTable(const AppContext& context, RuleTableStamps stamps) {
     const QString id = EncodeInstallationId(text::Trim(context.session.InstallationId));
-    QString answer = FetchPageOr(context.fetch,
-                                 RuleTableAddress(context.hosts.PrimaryServiceBase, id, firstStamp),
-                                 1, QString());
-    if (!IsRuleTableAnswer(answer))
-        answer = FetchPageOr(context.fetch,
-                             RuleTableAddress(context.hosts.SecondaryServiceBase, id, secondStamp),
-                             1, answer);
-    return IsRuleTableAnswer(answer) ? ParseRuleTable(answer) : RuleTable{};
+    CommandRuleTable result;
+    FetchedPage fetched = FetchPageTold(
+        context.fetch, RuleTableAddress(context.hosts.PrimaryServiceBase, id, stamps.first), 1);
+    result.answered = fetched.answer == FetchAnswer::Answered;
+    QString answer = fetched.text.value_or(QString());
+    if (!IsRuleTableAnswer(answer)) {
+        fetched = FetchPageTold(
+            context.fetch, RuleTableAddress(context.hosts.SecondaryServiceBase, id, stamps.second),
+            1);
+        result.answered |= fetched.answer == FetchAnswer::Answered;
+        answer = fetched.text.value_or(answer);
+    }
+    if (IsRuleTableAnswer(answer))
+        result.table = ParseRuleTable(answer);
+    return result;
 }
 
 QString EncodeInstallationId(const QString& id) {

@@ -4,7 +4,7 @@
 #include "shell/RuleTable.h"
 #include "shell/VersionCheck.h"
 
-bool RunStartupExchange(AppContext& context) {
+StartupRuleTable RunStartupExchange(AppContext& context) {
     const StartupRuleTable startup = FetchStartupRuleTable(context);
     if (startup.valid) {
         context.session.TutorialUrl = startup.table[14];
@@ -12,7 +12,7 @@ bool RunStartupExchange(AppContext& context) {
         CheckForNewerVersion(context);
     }
     context.session.InstallationId = InstallationId();
-    return startup.valid;
+    return startup;
 }
 
 void SetUpBrowserEmulation() {}

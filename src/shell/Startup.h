@@ -2,11 +2,12 @@
 #pragma once
 
 #include "shell/AppContext.h"
+#include "shell/RuleTable.h"
 
 // Start-up steps 2 to 4: the start-up exchange (which settles the host order), entries 14
 // and 17 into the session, the version check, and the installation identifier.
-// True when a service host gave the start-up rule table.
-bool RunStartupExchange(AppContext& context);
+// The start-up rule table, whether it was valid and whether a host answered at all.
+StartupRuleTable RunStartupExchange(AppContext& context);
 
 // The embedded web engine needs no emulation mode, so this returns at once everywhere.
 void SetUpBrowserEmulation();

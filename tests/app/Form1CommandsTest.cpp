@@ -169,6 +169,25 @@ private Q_SLOTS:
         VerifyIdle();
     }
 
+    // A gone offer is no login: the usual empty result, no browser, one fetch.
+    void goneOfferShowsTheEmptyResult_data() {
+        QTest::addColumn<int>("status");
+        QTest::newRow("404") << 404;
+        QTest::newRow("410") << 410;
+    }
+    void goneOfferShowsTheEmptyResult() {
+        QFETCH(int, status);
+        m_market->Route("/market-a.vorlena.test/offer/404.html",
+                        TestResponse::Status(status, EncodeCodePage936(u"页面不存在"_qs)));
+        Type(u"Text2", Offer(u"404"_qs));
+        QTest::mouseClick(Control(u"Command7"), Qt::LeftButton);
+        QCOMPARE(Control<QLabel>(u"Label2")->text(), u"商品名："_qs);
+        QCOMPARE(Control<QLabel>(u"Label3")->text(), u"商品类目：找CID 错误！"_qs);
+        QVERIFY2(m_rig->prompts.shown.isEmpty(), qPrintable(m_rig->prompts.shown.join(u'|')));
+        QCOMPARE(m_market->RequestsFor("/market-a.vorlena.test/offer/404.html").size(), 1);
+        VerifyIdle();
+    }
+
     void reportFallsBackToTheQueriedAddress() {
         Type(u"Text2", Offer(u"123"_qs));
         QTest::mouseClick(Control(u"Command8"), Qt::LeftButton);

@@ -542,7 +542,9 @@ private Q_SLOTS:
         QCOMPARE(&context.fetch.http, &m_rig->http);
         // The hand-off works on the window's own session: a spent counter refuses at once.
         m_form->Session().PopupCount = u"99"_qs;
-        QCOMPARE(context.fetch.handOff.HandOffToBrowser(u"http://x.test/"_qs), QString());
+        const HandOffResult refused = context.fetch.handOff.HandOffToBrowser(u"http://x.test/"_qs);
+        QCOMPARE(refused.page, QString());
+        QCOMPARE(refused.end, HandOffEnd::PopupsSpent);
         QCOMPARE(m_form->Session().PopupCount, u"99"_qs);
     }
 };

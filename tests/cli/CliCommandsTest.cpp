@@ -297,18 +297,18 @@ private Q_SLOTS:
     }
 
     // --json carries the reason in a field of its own; a report without its page says that
-    // it went without the category, and is no success.
+    // it went without the category, and is no success; a gone offer is said as such.
     void pageNotObtainedIsSaid_data() {
         QTest::addColumn<QString>("command");
-        QTest::addColumn<bool>("restricted"); // else the marketplace has gone
-        QTest::newRow("query --json, a check") << "query" << true;
-        QTest::newRow("query --json, an outage") << "query" << false;
-        QTest::newRow("report, a check") << "report" << true;
-        QTest::newRow("report, an outage") << "report" << false;
+        QTest::addColumn<QString>("kind"); // a check, an outage or a gone offer
+        for (const QString& command : {u"query"_qs, u"report"_qs}) {
+            for (const QString& kind : {u"check"_qs, u"outage"_qs, u"gone"_qs})
+                QTest::addRow("%s, %s", qPrintable(command), qPrintable(kind)) << command << kind;
+        }
     }
     void pageNotObtainedIsSaid() {
         QFETCH(QString, command);
-        QFETCH(bool, restricted);
+        QFETCH(QString, kind);
         QVERIFY(StartCli());
         // An outage: a marketplace that takes the connection and never answers.
         TestHttpServer gone;
@@ -316,11 +316,15 @@ private Q_SLOTS:
         gone.Route("/offer/628450017301.html", TestResponse::Stall());
         m_cli->rig->timing.normalFetch = std::chrono::milliseconds(300);
         m_cli->rig->timing.resolve = std::chrono::milliseconds(300);
-        const QString offer =
-            restricted ? m_cli->Offer(kRestricted) : gone.BaseUrl() + u"/offer/628450017301.html";
-        const QString reason =
-            restricted ? u"the marketplace asks for a login or a check: run with --browser"_qs
-                       : u"no answer"_qs;
+        QString offer = gone.BaseUrl() + u"/offer/628450017301.html";
+        QString reason = u"no answer"_qs;
+        if (kind == u"check") {
+            offer = m_cli->Offer(kRestricted);
+            reason = u"the marketplace asks for a login or a check: run with --browser"_qs;
+        } else if (kind == u"gone") {
+            offer = m_cli->Offer(QStringLiteral("628450099999")); // the demo has no such offer
+            reason = u"offer page not found (404)"_qs;
+        }
         QCOMPARE(m_cli->Run({command, u"--json"_qs, offer}), exit_code::Negative);
         QString said = u"vorlena-lookup: no page for " + offer + u" (" + reason + u')';
         if (command == u"report")
@@ -331,6 +335,29 @@ private Q_SLOTS:
             QCOMPARE(object.value(u"noPage").toString(), reason);
             QCOMPARE(object.value(u"address").toString(), offer);
         }
+        // A gone offer asked the browser program for nothing: no engine ran on the profile.
+        if (kind == u"gone")
+            QVERIFY(!QFileInfo::exists(m_cli->Folder(QStringLiteral("web/History"))));
+    }
+
+    // A gone offer leaves its row empty and is named on standard error; no browser is asked.
+    void batchNamesAGoneOffer() {
+        QVERIFY(StartCli());
+        const QString goneOffer = m_cli->Offer(QStringLiteral("628450099999"));
+        const QString list = m_cli->Folder(QStringLiteral("gone.txt"));
+        WriteFile(list,
+                  (goneOffer + u"\r\n" + m_cli->Offer(QStringLiteral("628450017302"))).toUtf8());
+        const QString output = m_cli->Folder(QStringLiteral("rows.xlsx"));
+        QCOMPARE(m_cli->Run({QStringLiteral("batch"), list, QStringLiteral("--output"), output}),
+                 exit_code::Negative);
+        QVERIFY2(m_cli->Error().contains(u"vorlena-lookup: no page for " + goneOffer +
+                                         u" (offer page not found (404))\n"),
+                 qPrintable(m_cli->Error()));
+        const XlsxContent content = ReadXlsx(output);
+        QVERIFY2(content.error.isEmpty(), qPrintable(content.error));
+        QVERIFY(!content.values.contains(u"A2"_qs));
+        QCOMPARE(content.values.value(u"A3"_qs), u"纯棉四件套 全棉床单被套 1.8m床");
+        QVERIFY(!QFileInfo::exists(m_cli->Folder(QStringLiteral("web/History"))));
     }
 
     // Neither service host answers: every command says so and fails, and no made-up result

@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QTimer>
 
+Q_DECLARE_METATYPE(TestResponse)
+
 class FetchPageTest : public QObject {
     Q_OBJECT
 
@@ -284,6 +286,70 @@ private Q_SLOTS:
                         TestResponse::Ok(EncodeCodePage936(u"访问受限了"_qs)));
         FetchPage(m_rig->Fetch(), Url(u"/market-b.vorlena.test/r"_qs), 1);
         QCOMPARE(m_rig->handOff.addresses.size(), 1);
+    }
+
+    // What came back is told beside the page: an answer of any status, or none at all.
+    void tellsWhatCameBack_data() {
+        QTest::addColumn<TestResponse>("answer");
+        QTest::addColumn<FetchAnswer>("told");
+        QTest::addColumn<int>("status");
+        TestResponse reset = TestResponse::Ok(QByteArray(100000, 'x'));
+        reset.resetAfterBodyBytes = 1000;
+        QTest::newRow("200") << TestResponse::Ok("page") << FetchAnswer::Answered << 200;
+        QTest::newRow("404") << TestResponse::Status(404, "gone") << FetchAnswer::Answered << 404;
+        QTest::newRow("503 without a body")
+            << TestResponse::Status(503) << FetchAnswer::Answered << 503;
+        // The status line came: the server is up, whatever became of the body.
+        QTest::newRow("reset mid-body") << reset << FetchAnswer::Answered << 200;
+        QTest::newRow("redirect loop")
+            << TestResponse::Redirect(302, "/p") << FetchAnswer::Answered << 302;
+        QTest::newRow("two stalls") << TestResponse::Stall() << FetchAnswer::TimedOut << 0;
+    }
+    void tellsWhatCameBack() {
+        QFETCH(TestResponse, answer);
+        QFETCH(FetchAnswer, told);
+        QFETCH(int, status);
+        m_server->Route("/p", answer);
+        const FetchedPage fetched = FetchPageTold(m_rig->Fetch(), Url(u"/p"_qs), 1);
+        QCOMPARE(fetched.answer, told);
+        QCOMPARE(fetched.status, status);
+        QCOMPARE(fetched.Unanswered(), told == FetchAnswer::TimedOut);
+        QCOMPARE(fetched.Gone(), status == 404);
+    }
+
+    void refusedConnectionIsNoAnswer() {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        const FetchedPage fetched = FetchPageTold(
+            m_rig->Fetch(), u"http://127.0.0.1:"_qs + QString::number(port) + u"/x", 1);
+        QCOMPARE(fetched.answer, FetchAnswer::NoConnection);
+        QVERIFY(fetched.Unanswered());
+        QCOMPARE(fetched.text.value_or(u"none"_qs), QString());
+    }
+
+    // A gone offer is no login: its page is taken as it came, never handed to the browser,
+    // even when it carries a restriction sign.
+    void goneRestrictedPageIsNotHandedOff_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("handedOff");
+        QTest::newRow("404") << 404 << false;
+        QTest::newRow("410") << 410 << false;
+        QTest::newRow("403") << 403 << true;
+    }
+    void goneRestrictedPageIsNotHandedOff() {
+        QFETCH(int, status);
+        QFETCH(bool, handedOff);
+        const QByteArray page = EncodeCodePage936(u"<p>访问受限了</p>"_qs);
+        m_server->Route("/market-a.vorlena.test/offer/1.html", TestResponse::Status(status, page));
+        m_rig->handOff.result = u"from the browser"_qs;
+        const FetchedPage fetched =
+            FetchPageTold(m_rig->Fetch(), Url(u"/market-a.vorlena.test/offer/1.html"_qs), 1);
+        QCOMPARE(m_rig->handOff.addresses.size(), handedOff ? 1 : 0);
+        QCOMPARE(fetched.text.value_or(QString()),
+                 handedOff ? u"from the browser"_qs : DecodeCodePage936(page));
+        QCOMPARE(fetched.handOff.has_value(), handedOff);
     }
 
     void shutdownEndsTheWait() {

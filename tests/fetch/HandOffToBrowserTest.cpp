@@ -64,14 +64,17 @@ private Q_SLOTS:
     void lastAllowedOpeningThenRefusal() {
         Session().PopupCount = u"98"_qs;
         CloseWhenDownloaded(u"Command2"_qs);
-        const QString captured = m_handOff->HandOffToBrowser(Url("/offer/1.html"));
-        QVERIFY(captured.contains(u"offer one"));
+        const HandOffResult captured = m_handOff->HandOffToBrowser(Url("/offer/1.html"));
+        QVERIFY(captured.page.contains(u"offer one"));
+        QCOMPARE(captured.end, HandOffEnd::Closed);
         QCOMPARE(Session().PopupCount, u"99"_qs);
         QCOMPARE(Session().BrowserUrl, Url("/offer/1.html"));
 
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(m_handOff->HandOffToBrowser(Url("/offer/2.html")), QString());
+        const HandOffResult refused = m_handOff->HandOffToBrowser(Url("/offer/2.html"));
+        QCOMPARE(refused.page, QString());
+        QCOMPARE(refused.end, HandOffEnd::PopupsSpent);
         QVERIFY(clock.elapsed() < m_rig->timing.handOff.count());
         QVERIFY(!Visible());
         QCOMPARE(Session().PopupCount, u"99"_qs);
@@ -82,19 +85,26 @@ private Q_SLOTS:
     void refusedAtOnce_data() {
         QTest::addColumn<QString>("count");
         QTest::addColumn<QString>("address");
-        QTest::newRow("no more pop-ups") << u"100"_qs << u"http://HOST/offer/2.html"_qs;
-        QTest::newRow("99") << u"99"_qs << u"http://HOST/offer/2.html"_qs;
-        QTest::newRow("capital Http") << u"1"_qs << u"Http://HOST/offer/2.html"_qs;
-        QTest::newRow("no scheme") << u"1"_qs << u"HOST/offer/2.html"_qs;
+        QTest::addColumn<HandOffEnd>("end");
+        QTest::newRow("no more pop-ups")
+            << u"100"_qs << u"http://HOST/offer/2.html"_qs << HandOffEnd::PopupsSpent;
+        QTest::newRow("99") << u"99"_qs << u"http://HOST/offer/2.html"_qs
+                            << HandOffEnd::PopupsSpent;
+        QTest::newRow("capital Http")
+            << u"1"_qs << u"Http://HOST/offer/2.html"_qs << HandOffEnd::NotHttp;
+        QTest::newRow("no scheme") << u"1"_qs << u"HOST/offer/2.html"_qs << HandOffEnd::NotHttp;
     }
     void refusedAtOnce() {
         QFETCH(QString, count);
         QFETCH(QString, address);
+        QFETCH(HandOffEnd, end);
         Session().PopupCount = count;
         Session().BrowserClosed = u"flag"_qs;
         Session().CapturedPageHtml = u"earlier"_qs;
-        QCOMPARE(m_handOff->HandOffToBrowser(address.replace(u"HOST"_qs, m_server->HostAndPort())),
-                 QString());
+        const HandOffResult refused =
+            m_handOff->HandOffToBrowser(address.replace(u"HOST"_qs, m_server->HostAndPort()));
+        QCOMPARE(refused.page, QString());
+        QCOMPARE(refused.end, end);
         QVERIFY(!m_browser->Window());
         QCOMPARE(Session().PopupCount, count);
         QCOMPARE(Session().BrowserClosed, u"flag"_qs);
@@ -107,7 +117,7 @@ private Q_SLOTS:
         Session().BrowserClosed = u"ieok"_qs;
         Session().CapturedPageHtml = u"earlier"_qs;
         CloseWhenDownloaded(u"Command2"_qs);
-        const QString captured = m_handOff->HandOffToBrowser(Url("/offer/2.html"));
+        const QString captured = m_handOff->HandOffToBrowser(Url("/offer/2.html")).page;
         QVERIFY2(captured.contains(u"offer two"), qPrintable(captured));
         QCOMPARE(Session().BrowserClosed, u"ieok"_qs);
     }
@@ -120,7 +130,7 @@ private Q_SLOTS:
     void closingEitherWayReturnsTheCapture() {
         QFETCH(QString, how);
         CloseWhenDownloaded(how);
-        const QString captured = m_handOff->HandOffToBrowser(Url("/offer/1.html"));
+        const QString captured = m_handOff->HandOffToBrowser(Url("/offer/1.html")).page;
         // The window's markup with its class change, not the bytes a fetch would get.
         QVERIFY2(captured.startsWith(u"<html>"), qPrintable(captured));
         QVERIFY2(captured.contains(u"<p class=\"x\">offer one</p>"), qPrintable(captured));
@@ -130,7 +140,7 @@ private Q_SLOTS:
 
     void closingTheMainWindowEndsTheWait() {
         WhenDownloaded(*m_browser, this, [this](Form4&) { m_browser->CloseBrowserWindow(); });
-        QVERIFY(m_handOff->HandOffToBrowser(Url("/offer/1.html")).contains(u"offer one"));
+        QVERIFY(m_handOff->HandOffToBrowser(Url("/offer/1.html")).page.contains(u"offer one"));
     }
 
     void openWindowIsNeitherNavigatedNorCounted() {
@@ -140,7 +150,7 @@ private Q_SLOTS:
         QCOMPARE(Session().PopupCount, u"2"_qs);
 
         CloseWhenDownloaded(u"Command2"_qs);
-        const QString captured = m_handOff->HandOffToBrowser(Url("/offer/2.html"));
+        const QString captured = m_handOff->HandOffToBrowser(Url("/offer/2.html")).page;
         QVERIFY(captured.contains(u"offer one"));
         QCOMPARE(Session().PopupCount, u"2"_qs);
         QCOMPARE(Session().BrowserUrl, Url("/offer/2.html"));
@@ -183,7 +193,7 @@ private Q_SLOTS:
                 Button(shown, "Command2")->click();
             });
             poll->start(20);
-            captured = m_handOff->HandOffToBrowser(Url("/offer/2.html"));
+            captured = m_handOff->HandOffToBrowser(Url("/offer/2.html")).page;
             handedOff = true;
         });
         const bool ended = Eventually([&] { return handedOff; }, 40000);
@@ -200,7 +210,9 @@ private Q_SLOTS:
         Session().CapturedPageHtml = u"earlier"_qs;
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(m_handOff->HandOffToBrowser(Url("/offer/1.html")), QString());
+        const HandOffResult late = m_handOff->HandOffToBrowser(Url("/offer/1.html"));
+        QCOMPARE(late.page, QString());
+        QCOMPARE(late.end, HandOffEnd::TimedOut);
         QVERIFY(clock.elapsed() >= m_rig->timing.handOff.count());
         QVERIFY(Visible()); // the window stays open
         QVERIFY(Session().BrowserClosed.isEmpty());
@@ -211,7 +223,9 @@ private Q_SLOTS:
         BrowserHandOff handOff(Session(), *m_browser, ending, m_rig->timing);
         Session().CapturedPageHtml = u"earlier"_qs;
         QTimer::singleShot(50, &ending, &Shutdown::Request);
-        QCOMPARE(handOff.HandOffToBrowser(Url("/offer/1.html")), QString());
+        const HandOffResult ended = handOff.HandOffToBrowser(Url("/offer/1.html"));
+        QCOMPARE(ended.page, QString());
+        QCOMPARE(ended.end, HandOffEnd::ShuttingDown);
         QVERIFY(Session().BrowserClosed.isEmpty());
     }
 

@@ -172,7 +172,7 @@ private Q_SLOTS:
                 });
                 user->start(20);
                 clock.restart();
-                const QString page = handOff.HandOffToBrowser(Url("/h" + h));
+                const QString page = handOff.HandOffToBrowser(Url("/h" + h)).page;
                 QVERIFY2(clock.elapsed() < timing.handOff.count(), "a hand-off reached its limit");
                 // Its own closing's page, or none when the closing came before the page did;
                 // never another's.

@@ -201,7 +201,9 @@ private Q_SLOTS:
         timing.handOff = 3s;
         auto front = MakeFront(timing);
         front->session.PopupCount = u"5"_qs;
-        QCOMPARE(front->handOff.HandOffToBrowser(Url("/check")), QString());
+        const HandOffResult late = front->handOff.HandOffToBrowser(Url("/check"));
+        QCOMPARE(late.page, QString());
+        QCOMPARE(late.end, HandOffEnd::TimedOut);
         QCOMPARE(front->session.BrowserUrl, Url("/check"));
         QVERIFY(QTest::qWaitFor([&] { return front->session.PopupCount == u"6"_qs; }, 30000));
         QVERIFY(!m_server.RequestsFor("/check").isEmpty());
@@ -243,7 +245,9 @@ private Q_SLOTS:
             QTest::qWait(1000); // the page is there
             front->window.CloseBrowserWindow();
         });
-        const QString page = front->handOff.HandOffToBrowser(Url("/check"));
+        const HandOffResult closed = front->handOff.HandOffToBrowser(Url("/check"));
+        QCOMPARE(closed.end, HandOffEnd::Closed);
+        const QString& page = closed.page;
         QVERIFY2(page.contains(u"verification <b class=\"x\">PASS</b>"_qs), qPrintable(page));
         QCOMPARE(front->session.BrowserClosed, u"ieok"_qs);
         QCOMPARE(seenAtTheSignal, u"ieok"_qs + page);
@@ -264,7 +268,10 @@ private Q_SLOTS:
             ::kill(pid_t(killed), SIGKILL);
         });
         front->session.CapturedPageHtml = u"an earlier capture"_qs;
-        QCOMPARE(front->handOff.HandOffToBrowser(Url("/check")), QString());
+        const HandOffResult ended = front->handOff.HandOffToBrowser(Url("/check"));
+        QCOMPARE(ended.page, QString());
+        // A program that went is no window the user closed.
+        QCOMPARE(ended.end, HandOffEnd::BrowserFailed);
         QVERIFY(killed > 0);
         QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(front->session.BrowserClosed, u"ieok"_qs);
@@ -298,7 +305,9 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         if (handOff) {
-            QCOMPARE(front->handOff.HandOffToBrowser(Url("/check")), QString());
+            const HandOffResult late = front->handOff.HandOffToBrowser(Url("/check"));
+            QCOMPARE(late.page, QString());
+            QCOMPARE(late.end, HandOffEnd::TimedOut);
             // The wait ended at its limit; the program, which never answered the hand-off, is
             // ended a few seconds after it.
             QVERIFY(QTest::qWaitFor([&] { return !front->program.IsRunning(); }, 10000));
@@ -339,7 +348,9 @@ private Q_SLOTS:
         Front front(Folder(), u"/bin/sh"_qs, LyingProgram(lines), timing);
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(front.handOff.HandOffToBrowser(Url("/check")), QString());
+        const HandOffResult failed = front.handOff.HandOffToBrowser(Url("/check"));
+        QCOMPARE(failed.page, QString());
+        QCOMPARE(failed.end, HandOffEnd::BrowserFailed);
         QVERIFY(clock.elapsed() < 20000);
         QCOMPARE(front.complaints, QStringList{complaint});
         QCOMPARE(front.session.BrowserClosed, u"ieok"_qs);
@@ -432,7 +443,7 @@ private Q_SLOTS:
             QTest::qWait(1000);
             front->window.CloseBrowserWindow();
         });
-        const QString page = front->handOff.HandOffToBrowser(Url("/check"));
+        const QString page = front->handOff.HandOffToBrowser(Url("/check")).page;
         QVERIFY2(page.contains(u"verification <b class=\"x\">PASS</b>"_qs), qPrintable(page));
         QCOMPARE(front->session.CapturedPageHtml, page);
         QCOMPARE(front->session.BrowserClosed, u"ieok"_qs);
@@ -470,7 +481,7 @@ private Q_SLOTS:
                 QTest::qWait(500);
                 front->window.CloseBrowserWindow();
             });
-            QVERIFY(front->handOff.HandOffToBrowser(address).contains(u"set"));
+            QVERIFY(front->handOff.HandOffToBrowser(address).page.contains(u"set"));
         } else {
             front->session.BrowserUrl = address;
             front->window.ShowBrowserWindow();

@@ -70,8 +70,9 @@ class RecordingHandOff : public HandOff {
 public:
     QStringList addresses;
     QString result;
-    QString HandOffToBrowser(const QString& address) override {
+    HandOffEnd end = HandOffEnd::Closed; // how each hand-off ends
+    HandOffResult HandOffToBrowser(const QString& address) override {
         addresses << address;
-        return result;
+        return {result, end};
     }
 };
