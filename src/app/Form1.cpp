@@ -5,7 +5,6 @@
 #include "batch/UrlListImport.h"
 #include "lookup/SingleQuery.h"
 #include "report/WrongCategoryReport.h"
-
 #include "shell/OpenLink.h"
 #include "shell/Startup.h"
 
@@ -121,7 +120,8 @@ Form1::Form1(Platform& platform, QWidget* parent)
                 m_hosts,
                 platform.prompts,
                 platform.links,
-                m_resolver} {
+                m_resolver}
+    , m_outages(platform.settings, platform.prompts) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Vorlena商品类目查询"));
     resize(Pixels(11595), Pixels(3810));
@@ -211,7 +211,11 @@ void Form1::BuildControls() {
 }
 
 void Form1::RunStartupSequence() {
-    RunStartupExchange(m_context);
+    const StartupRuleTable startup = RunStartupExchange(m_context);
+    if (!m_platform.shutdown.IsRequested()) {
+        m_outages.NoteService(startup.answered);
+        m_outages.Tell();
+    }
     LeaveBusyState();
     SetUpBrowserEmulation();
 }
@@ -300,6 +304,9 @@ void Form1::OnCommand7Click() {
     if (!m_platform.shutdown.IsRequested()) {
         m_label2->setText(result.nameLine);
         m_label3->setText(result.categoryLine);
+        m_outages.NoteService(result.serviceAnswered);
+        m_outages.NotePage(address, result.page);
+        m_outages.Tell();
     }
     LeaveBusyState();
     if (!m_platform.shutdown.IsRequested())
@@ -333,7 +340,27 @@ void Form1::RunBatchQuery(const QString& file, ListSource source) {
     }
     const BatchUrlList& list = read->list;
     WindowWorkbook sheet(m_platform.documentsFolder, m_platform.links, m_platform.shutdown);
-    RunBatch(m_context, list, sheet, [this](const QString& text) { m_label4->setText(text); });
+    // The run tells the window each address as it ends: outages are said as they come.
+    class Listener : public BatchListener {
+    public:
+        explicit Listener(Form1& form)
+            : m_form(form) {}
+        void Progress(const QString& text) override { m_form.m_label4->setText(text); }
+        void ServiceAnswered(bool answered) override {
+            m_form.m_outages.NoteService(answered);
+            m_form.m_outages.Tell();
+        }
+        void AddressEnds(const BatchAddressOutcome& outcome) override {
+            if (m_form.m_platform.shutdown.IsRequested())
+                return;
+            m_form.m_outages.NotePage(outcome.address, outcome.page);
+            m_form.m_outages.Tell();
+        }
+
+    private:
+        Form1& m_form;
+    } listener(*this);
+    RunBatch(m_context, list, sheet, listener);
     // Without a workbook nothing would open and nothing would say why.
     if (sheet.WrittenPath().isEmpty() && !m_platform.shutdown.IsRequested())
         m_platform.prompts.Inform(QString::fromUtf16(kWorkbookNotWritten));
@@ -386,8 +413,12 @@ void Form1::OnCommand8Click() {
     }
     const QString kind = ReportKind(m_option1->isChecked());
     const ReportOutcome outcome = RunWrongCategoryReport(m_context, address, kind);
-    if (!m_platform.shutdown.IsRequested())
+    if (!m_platform.shutdown.IsRequested()) {
+        m_outages.NoteService(outcome.serviceAnswered);
+        m_outages.NotePage(address, outcome.page);
+        m_outages.Tell();
         m_platform.prompts.Inform(outcome.message);
+    }
     LeaveBusyState();
 }
 

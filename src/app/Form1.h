@@ -9,6 +9,7 @@
 #include "session/ServiceHosts.h"
 #include "session/SessionFields.h"
 #include "shell/AppContext.h"
+#include "shell/OutageNotice.h"
 #include "shell/Platform.h"
 
 #include <QWidget>
@@ -78,6 +79,7 @@ private:
     RemoteResolver m_resolver;
     BrowserHandOff m_handOff;
     AppContext m_context;
+    OutageNotice m_outages;
 
     QLineEdit* m_text2 = nullptr;
     QPushButton* m_command7 = nullptr;

@@ -24,9 +24,11 @@ public:
             m_handOff = HandOffResult{fetched.text.value_or(QString()), *fetched.handOff};
     }
 
-    // A page that a person could pass in a browser: no gone offer.
+    // A page that a person could pass in a browser: it came, and it is no gone offer.
     bool BrowserMayHelp() const {
-        return m_last != FetchAnswer::Answered || !FetchedPage::IsGoneStatus(m_status);
+        return m_last == FetchAnswer::Answered
+                   ? !FetchedPage::IsGoneStatus(m_status)
+                   : m_last != FetchAnswer::NoConnection && m_last != FetchAnswer::TimedOut;
     }
 
     PageOutcome Outcome(const QString& page, const QString& marker, bool shuttingDown) const {
@@ -101,7 +103,7 @@ AcquiredPage AcquireProductPage(const FetchContext& context, Resolver& resolver,
     };
 
     QString page = fetch(address, QString());
-    // A gone offer is nothing a person could pass.
+    // An answer that never came, or a gone offer, is nothing a person could pass.
     const bool handOff = !text::Contains(page, marker) && steps.BrowserMayHelp();
     if (handOff) {
         const HandOffResult captured = context.handOff.HandOffToBrowser(address);

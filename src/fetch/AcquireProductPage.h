@@ -52,7 +52,7 @@ struct AcquiredPage {
 
 // Fetches `address`; without `marker` it hands the address to the browser window and fetches
 // again, and when the page still lacks it, fetches where the hidden browser ends up.
-// Failed steps leave the page as it was, as every step of a command does. A page answered 404
-// or 410 goes to neither browser.
+// Failed steps leave the page as it was, as every step of a command does. An answer that never
+// came, and a page answered 404 or 410, go to neither browser.
 AcquiredPage AcquireProductPage(const FetchContext& context, Resolver& resolver,
                                 const QString& address, const QString& marker, SecondFetch second);

@@ -1,5 +1,6 @@
 #include "app/Form1.h"
 #include "platform/CodePage936.h"
+#include "shell/OutageNotice.h"
 #include "support/TestHttpServer.h"
 #include "support/TestRig.h"
 
@@ -161,11 +162,43 @@ private Q_SLOTS:
         VerifyIdle();
     }
 
+    // Neither service host answers: the query still ends, and the window says why once.
     void queryWithNoServiceStillEnds() {
+        const QString hostA = m_service->BaseUrl();
         m_service->Close();
         Type(u"Text2", Offer(u"123"_qs));
         QTest::mouseClick(Control(u"Command7"), Qt::LeftButton);
         QCOMPARE(Control<QLabel>(u"Label3")->text(), u"商品类目：找CID 错误！"_qs);
+        const QStringList said{OutageNotice::ServiceDownText(hostA, m_rig->settings.serviceHostB)};
+        QCOMPARE(m_rig->prompts.shown, said);
+        QTest::mouseClick(Control(u"Command7"), Qt::LeftButton);
+        QCOMPARE(m_rig->prompts.shown, said); // the same outage: said once
+        VerifyIdle();
+    }
+
+    // The marketplace does not answer: one message box names it, once per outage, and the
+    // address goes to no browser (the browser component, missing here, would say so).
+    void unreachableMarketplaceIsSaidOncePerOutage() {
+        const quint16 port = m_market->Port();
+        const QString host = m_market->HostAndPort();
+        Type(u"Text2", Offer(u"123"_qs));
+        m_market->Close();
+        QTest::mouseClick(Control(u"Command7"), Qt::LeftButton);
+        QCOMPARE(Control<QLabel>(u"Label2")->text(), u"商品名："_qs);
+        const QString said = OutageNotice::MarketDownText(host, false);
+        QCOMPARE(m_rig->prompts.shown, QStringList{said});
+        QTest::mouseClick(Control(u"Command7"), Qt::LeftButton);
+        QCOMPARE(m_rig->prompts.shown, QStringList{said});
+        VerifyIdle();
+
+        // Back again: the query works and says nothing; down once more, it is said again.
+        QVERIFY(m_market->Listen(QHostAddress::LocalHost, port));
+        QTest::mouseClick(Control(u"Command7"), Qt::LeftButton);
+        QCOMPARE(Control<QLabel>(u"Label2")->text(), u"商品名：连衣裙"_qs);
+        QCOMPARE(m_rig->prompts.shown, QStringList{said});
+        m_market->Close();
+        QTest::mouseClick(Control(u"Command7"), Qt::LeftButton);
+        QCOMPARE(m_rig->prompts.shown, (QStringList{said, said}));
         VerifyIdle();
     }
 

@@ -1,4 +1,5 @@
 #include "FaultFixtures.h"
+#include "shell/OutageNotice.h"
 
 #include <QApplication>
 
@@ -82,36 +83,38 @@ private Q_SLOTS:
         QTest::addColumn<QString>("label2");
         QTest::addColumn<QString>("label3");
         QTest::addColumn<int>("askedB");
+        QTest::addColumn<bool>("outage"); // neither host gave any answer: the window says so
 
         using F = Fault;
         // Host A refusing takes the catalogue with it: it is published there only.
         QTest::newRow("A refuses, B answers")
-            << F::Refuse << F::None << F::None << F::None << kName << kNotFound << 1;
+            << F::Refuse << F::None << F::None << F::None << kName << kNotFound << 1 << false;
         QTest::newRow("A resets mid-body, B answers")
-            << F::Reset << F::None << F::None << F::None << kName << kPath << 1;
+            << F::Reset << F::None << F::None << F::None << kName << kPath << 1 << false;
         QTest::newRow("A stalls, B answers")
-            << F::Stall << F::None << F::None << F::None << kName << kPath << 1;
+            << F::Stall << F::None << F::None << F::None << kName << kPath << 1 << false;
         QTest::newRow("A slow, then fast on the resend")
-            << F::SlowThenFast << F::None << F::None << F::None << kName << kPath << 0;
+            << F::SlowThenFast << F::None << F::None << F::None << kName << kPath << 0 << false;
         QTest::newRow("A stalls, B resets mid-body")
-            << F::Stall << F::Reset << F::None << F::None << u"商品名："_qs << kNoIdentifier << 1;
-        QTest::newRow("both refuse")
-            << F::Refuse << F::Refuse << F::None << F::None << u"商品名："_qs << kNoIdentifier << 0;
+            << F::Stall << F::Reset << F::None << F::None << u"商品名："_qs << kNoIdentifier << 1
+            << false;
+        QTest::newRow("both refuse") << F::Refuse << F::Refuse << F::None << F::None
+                                     << u"商品名："_qs << kNoIdentifier << 0 << true;
         // Still holds the sentinel, so it counts as an answer: the markers it lost are empty.
-        QTest::newRow("A's rule table cut short")
-            << F::CutShort << F::None << F::None << F::None << u"商品名："_qs << kNoIdentifier << 0;
+        QTest::newRow("A's rule table cut short") << F::CutShort << F::None << F::None << F::None
+                                                  << u"商品名："_qs << kNoIdentifier << 0 << false;
         QTest::newRow("category file stalls")
-            << F::None << F::None << F::None << F::Stall << kName << kNotFound << 0;
+            << F::None << F::None << F::None << F::Stall << kName << kNotFound << 0 << false;
         QTest::newRow("category file resets mid-body")
-            << F::None << F::None << F::None << F::Reset << kName << kNotFound << 0;
+            << F::None << F::None << F::None << F::Reset << kName << kNotFound << 0 << false;
         QTest::newRow("category file slow, then fast")
-            << F::None << F::None << F::None << F::SlowThenFast << kName << kPath << 0;
+            << F::None << F::None << F::None << F::SlowThenFast << kName << kPath << 0 << false;
         QTest::newRow("category file cut inside the record")
-            << F::None << F::None << F::None << F::CutShort << kName << kNotFound << 0;
+            << F::None << F::None << F::None << F::CutShort << kName << kNotFound << 0 << false;
         QTest::newRow("prefix file stalls")
-            << F::None << F::None << F::Stall << F::None << kName << kLeafOnly << 0;
+            << F::None << F::None << F::Stall << F::None << kName << kLeafOnly << 0 << false;
         QTest::newRow("prefix file cut inside the entry")
-            << F::None << F::None << F::CutShort << F::None << kName << kLeafOnly << 0;
+            << F::None << F::None << F::CutShort << F::None << kName << kLeafOnly << 0 << false;
     }
     void singleQuery() {
         QFETCH(Fault, ruleTableA);
@@ -121,6 +124,7 @@ private Q_SLOTS:
         QFETCH(QString, label2);
         QFETCH(QString, label3);
         QFETCH(int, askedB);
+        QFETCH(bool, outage);
 
         const QByteArray table = RuleTableAnswer();
         const PublishedCatalogue catalogue = Catalogue();
@@ -151,7 +155,9 @@ private Q_SLOTS:
         QCOMPARE(m_hostA->RequestsFor(kRuleTablePath).size(), Attempts(ruleTableA));
         QCOMPARE(m_hostB->RequestsFor(kRuleTablePath).size(), askedB);
         QCOMPARE(m_market->RequestsFor(kOfferPath).size(), 1);
-        QVERIFY(window.rig.prompts.shown.isEmpty());
+        const QStringList said{
+            OutageNotice::ServiceDownText(m_hostA->BaseUrl(), m_hostB->BaseUrl())};
+        QCOMPARE(window.rig.prompts.shown, outage ? said : QStringList());
     }
 };
 

@@ -2,6 +2,7 @@
 #include "support/TestHttpServer.h"
 #include "support/TestRig.h"
 
+#include <QTcpServer>
 #include <QTest>
 
 namespace {
@@ -11,8 +12,8 @@ const QByteArray kOfferPath = "/offer/1.html";
 
 Q_DECLARE_METATYPE(TestResponse)
 
-// The acquisition tells why its page lacks the product, and sends no gone offer to the
-// browsers.
+// The acquisition tells why its page lacks the product, and sends neither an answer that never
+// came nor a gone offer to the browsers.
 class AcquireProductPageTest : public QObject {
     Q_OBJECT
 
@@ -46,6 +47,7 @@ private Q_SLOTS:
                              << NoPageReason::Gone << 404 << false;
         QTest::newRow("410") << TestResponse::Status(410, "<html>已删除</html>")
                              << NoPageReason::Gone << 410 << false;
+        QTest::newRow("stalls") << TestResponse::Stall() << NoPageReason::TimedOut << 0 << false;
         // A page that a person may pass: the user closed the window without the product.
         QTest::newRow("no product") << TestResponse::Ok("<html>please log in</html>")
                                     << NoPageReason::WindowClosed << 200 << true;
@@ -70,6 +72,27 @@ private Q_SLOTS:
         // A gone offer's page is still taken as it came.
         if (reason == NoPageReason::Gone)
             QVERIFY(!acquired.page.isEmpty());
+    }
+
+    void refusedConnectionGoesToNoBrowser_data() {
+        QTest::addColumn<SecondFetch>("second");
+        QTest::newRow("single query") << SecondFetch::AfterHandOffOnly;
+        QTest::newRow("batch and report") << SecondFetch::Always;
+    }
+    void refusedConnectionGoesToNoBrowser() {
+        QFETCH(SecondFetch, second);
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const QString address =
+            u"http://127.0.0.1:"_qs + QString::number(closed.serverPort()) + u"/offer/1.html";
+        closed.close();
+        const AcquiredPage acquired = Acquire(address, second);
+        QCOMPARE(acquired.outcome.reason, NoPageReason::NoConnection);
+        QVERIFY(acquired.outcome.Unanswered());
+        QVERIFY(!acquired.outcome.reached);
+        QVERIFY(m_rig->handOff.addresses.isEmpty());
+        QVERIFY(m_rig->resolver.addresses.isEmpty());
+        QVERIFY(acquired.page.isEmpty());
     }
 
     // How the hand-off ended names why no page came, when none did.
