@@ -4,6 +4,7 @@
 #include "batch/BatchRun.h"
 #include "batch/UrlListImport.h"
 #include "lookup/SingleQuery.h"
+#include "platform/Text.h"
 #include "report/WrongCategoryReport.h"
 #include "shell/OpenLink.h"
 #include "shell/Startup.h"
@@ -291,8 +292,9 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Form1::OnCommand7Click() {
-    // The address that passed the checks is the one queried, whatever happens to the box.
-    const QString address = m_text2->text();
+    // The address that passed the checks is the one queried, whatever happens to the box;
+    // blanks that a paste brings along are no part of it.
+    const QString address = text::TrimBlanks(m_text2->text());
     if (const auto message = CheckSingleQueryInput(address)) {
         m_platform.prompts.Inform(*message);
         m_text2->setFocus();
@@ -400,7 +402,8 @@ void Form1::dropEvent(QDropEvent* event) {
 }
 
 void Form1::OnCommand8Click() {
-    const QString address = ChooseReportAddress(m_text1->text(), m_text2->text());
+    const QString address =
+        ChooseReportAddress(text::TrimBlanks(m_text1->text()), text::TrimBlanks(m_text2->text()));
     if (const auto message = CheckReportAddress(address)) {
         RejectReportAddress(*message);
         return;

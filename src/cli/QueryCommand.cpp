@@ -38,15 +38,15 @@ public:
         }
     }
 
-    // The next address; blank lines of the input are passed over. A line read from the input
-    // loses the spaces around it, as an item of a URL list does. `tooLong` is set, and the
-    // line's beginning given, for a line longer than any web address.
+    // The next address; blank lines of the input are passed over. An argument or a line
+    // loses the spaces, tabs and line breaks around it, as a pasted address does. `tooLong`
+    // is set, and the line's beginning given, for a line longer than any web address.
     std::optional<QString> Next(bool& tooLong) {
         tooLong = false;
         if (!m_input) {
             if (m_next >= m_arguments.size())
                 return std::nullopt;
-            return m_arguments.at(m_next++);
+            return text::TrimBlanks(m_arguments.at(m_next++));
         }
         for (;;) {
             QByteArray bytes = m_input->readLine(kLongestLineBytes + 2);
@@ -62,8 +62,9 @@ public:
             QString line = QString::fromUtf8(bytes);
             while (line.endsWith(u'\n') || line.endsWith(u'\r'))
                 line.chop(1);
-            if (!text::IsBlank(line))
-                return text::Trim(line);
+            line = text::TrimBlanks(line);
+            if (!line.isEmpty())
+                return line;
         }
     }
 
@@ -164,7 +165,7 @@ int RunQueryList(const CliInvocation& run, CliPlatform& platform, bool one) {
 int RunQueryCommand(const CliInvocation& run, CliPlatform& platform) {
     if (run.words.size() > 1 || run.words == QStringList{QStringLiteral("-")})
         return RunQueryList(run, platform, false);
-    if (const auto message = CheckSingleQueryInput(run.address))
+    if (const auto message = CheckSingleQueryInput(text::TrimBlanks(run.address)))
         return Refuse(platform.console, *message); // the window's message box, no address
     return RunQueryList(run, platform, true);
 }

@@ -5,10 +5,12 @@
 #include "cli/EarlyRequests.h"
 #include "cli/ExitCodes.h"
 #include "cli/JsonOutput.h"
+#include "platform/Text.h"
 #include "report/WrongCategoryReport.h"
 
 int RunReportCommand(const CliInvocation& run, CliPlatform& platform) {
-    const QString& address = run.address;
+    // Blanks that a pasted address brings along are no part of it.
+    const QString address = text::TrimBlanks(run.address);
     if (const auto message = CheckReportAddress(address))
         return Refuse(platform.console, *message);
     if (const auto message = CheckReportOfferId(address))

@@ -91,6 +91,17 @@ QString Trim(QStringView t) {
     return t.sliced(b, e - b).toString();
 }
 
+QString TrimBlanks(QStringView t) {
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
+    qsizetype b = 0;
+    qsizetype e = t.size();
+    while (b < e && blank(t[b]))
+        ++b;
+    while (e > b && blank(t[e - 1]))
+        --e;
+    return t.sliced(b, e - b).toString();
+}
+
 bool IsBlank(QStringView t) {
     // What Trim leaves, without making the copy.
     return std::all_of(t.cbegin(), t.cend(), [](QChar c) { return c == u' '; });

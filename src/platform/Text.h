@@ -31,6 +31,9 @@ bool StartsWith(QStringView t, QStringView p);
 
 // Removes leading and trailing U+0020 only.
 QString Trim(QStringView t);
+// Removes leading and trailing spaces, tabs, carriage returns and line feeds: what a copy of
+// an address from a chat or a spreadsheet brings along.
+QString TrimBlanks(QStringView t);
 bool IsBlank(QStringView t);
 
 // Left to right over non-overlapping occurrences; an empty `from` changes nothing.

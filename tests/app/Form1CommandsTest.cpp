@@ -221,6 +221,31 @@ private Q_SLOTS:
         VerifyIdle();
     }
 
+    // What a copy from a chat or a spreadsheet brings around an address is no input error.
+    void blanksAroundAnAddressAreDropped_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("spaces") << u"  "_qs << u" "_qs;
+        QTest::newRow("tab") << u"\t"_qs << u"\t"_qs;
+        QTest::newRow("line break") << QString() << u"\r\n"_qs;
+        QTest::newRow("all of them") << u" \t\n"_qs << u" \r\n\t "_qs;
+    }
+    void blanksAroundAnAddressAreDropped() {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        Type(u"Text2", before + Offer(u"123"_qs) + after);
+        QTest::mouseClick(Control(u"Command7"), Qt::LeftButton);
+        QCOMPARE(Control<QLabel>(u"Label2")->text(), u"商品名：连衣裙"_qs);
+        QVERIFY(m_rig->prompts.shown.isEmpty());
+
+        Type(u"Text1", before + Offer(u"123"_qs) + after);
+        QTest::mouseClick(Control(u"Command8"), Qt::LeftButton);
+        QCOMPARE(m_rig->prompts.shown, QStringList{u"提交网址成功！"_qs});
+        QCOMPARE(m_service->RequestsFor(kReportPath).value(0).query,
+                 QByteArray("id=123&lmid=424242&ws=s&f=2"));
+        VerifyIdle();
+    }
+
     void reportFallsBackToTheQueriedAddress() {
         Type(u"Text2", Offer(u"123"_qs));
         QTest::mouseClick(Control(u"Command8"), Qt::LeftButton);

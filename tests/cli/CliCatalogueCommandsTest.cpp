@@ -458,13 +458,15 @@ private Q_SLOTS:
         QVERIFY2(!Error().contains(u"byte-order mark"), qPrintable(Error()));
     }
 
-    // `query -` reads a line as the batch reads an item: spaces around it go; a line longer
+    // `query -` reads a line as the batch reads an item: blanks around it go; a line longer
     // than any web address is read in pieces, is no address, and shows only its beginning;
     // a NUL fails the input check instead of cutting the address.
     void queryReadsLinesAsTheBatchReadsItems_data() {
         QTest::addColumn<QByteArray>("line");
         QTest::addColumn<QString>("said");
         QTest::newRow("spaces around") << QByteArray("  OFFER1 ") << QString();
+        // What a copy from a spreadsheet brings: tabs and a carriage return.
+        QTest::newRow("tabs around") << QByteArray("\t OFFER1\t\r") << QString();
         QTest::newRow("longer than any address")
             << "http://" + QByteArray(3 * 1024 * 1024, 'a')
             << u"vorlena-lookup: http://aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa…: a line longer than "

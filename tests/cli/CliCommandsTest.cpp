@@ -340,6 +340,27 @@ private Q_SLOTS:
             QVERIFY(!QFileInfo::exists(m_cli->Folder(QStringLiteral("web/History"))));
     }
 
+    // Blanks that a paste brings around an address are no input error.
+    void blanksAroundAnAddressAreDropped_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("output");
+        QTest::newRow("query") << "query"
+                               << "商品名：无线蓝牙耳机 入耳式降噪运动耳机 超长续航\n"
+                                  "商品类目：数码电子==>影音设备==>耳机==>蓝牙耳机\n";
+        QTest::newRow("report") << "report"
+                                << "提交网址成功！\n";
+    }
+    void blanksAroundAnAddressAreDropped() {
+        QFETCH(QString, command);
+        QFETCH(QString, output);
+        QVERIFY(StartCli());
+        const QString offer = m_cli->Offer(QStringLiteral("628450017301"));
+        QCOMPARE(m_cli->Run({command, u"\t "_qs + offer + u" \r\n"_qs}), exit_code::Success);
+        QCOMPARE(m_cli->Out(), output);
+        if (command == u"report")
+            QCOMPARE(StoredReports(m_cli->DatabasePath()).value(0).offerId, u"628450017301");
+    }
+
     // A gone offer leaves its row empty and is named on standard error; no browser is asked.
     void batchNamesAGoneOffer() {
         QVERIFY(StartCli());

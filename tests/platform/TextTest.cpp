@@ -69,6 +69,24 @@ private Q_SLOTS:
         QCOMPARE(text::IsBlank(t), blank);
     }
 
+    // What a pasted address loses: spaces, tabs and line breaks at both ends, nothing inside.
+    void trimmingBlanks_data() {
+        QTest::addColumn<QString>("t");
+        QTest::addColumn<QString>("trimmed");
+        QTest::newRow("spaces") << u"  a b  "_qs << u"a b"_qs;
+        QTest::newRow("tabs") << u"\ta\t"_qs << u"a"_qs;
+        QTest::newRow("line breaks") << u"\r\na\r\n"_qs << u"a"_qs;
+        QTest::newRow("mixed") << u" \t\r\n a\tb \n\t"_qs << u"a\tb"_qs;
+        QTest::newRow("only blanks") << u" \t\r\n"_qs << QString();
+        QTest::newRow("other controls stay") << u"\x01a\x0b"_qs << u"\x01a\x0b"_qs;
+        QTest::newRow("ideographic space stays") << u"\u3000x"_qs << u"\u3000x"_qs;
+    }
+    void trimmingBlanks() {
+        QFETCH(QString, t);
+        QFETCH(QString, trimmed);
+        QCOMPARE(text::TrimBlanks(t), trimmed);
+    }
+
     void replacing_data() {
         QTest::addColumn<QString>("t");
         QTest::addColumn<QString>("from");
