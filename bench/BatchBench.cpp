@@ -27,8 +27,13 @@ public:
     explicit CountingSheet(Spreadsheet& inner)
         : m_inner(inner) {}
     void AddWorkbookWithSheet() override { m_inner.AddWorkbookWithSheet(); }
+    void NameSheet(const QString& name) override { m_inner.NameSheet(name); }
+    void AddSheet(const QString& name) override {
+        m_firstSheet = false;
+        m_inner.AddSheet(name);
+    }
     void SetCellText(int row, int column, const QString& text) override {
-        if (row > 1 && column == 2) {
+        if (m_firstSheet && row > 1 && column == 2) {
             ++rows;
             if (!text::StartsWith(text, u"没找到ID："))
                 ++found;
@@ -42,6 +47,7 @@ public:
 
 private:
     Spreadsheet& m_inner;
+    bool m_firstSheet = true;
 };
 
 struct BatchRound {

@@ -2,6 +2,7 @@
 
 #include "app/WindowWorkbook.h"
 #include "batch/BatchRun.h"
+#include "batch/RerunList.h"
 #include "batch/UrlListImport.h"
 #include "lookup/SingleQuery.h"
 #include "platform/Text.h"
@@ -362,7 +363,14 @@ void Form1::RunBatchQuery(const QString& file, ListSource source) {
     private:
         Form1& m_form;
     } listener(*this);
-    RunBatch(m_context, list, sheet, listener);
+    const BatchRunSummary summary = RunBatch(m_context, list, sheet, listener);
+    // Beside the workbook, the addresses left undone, as a URL list for the next run.
+    if (!sheet.WrittenPath().isEmpty() && !summary.undone.isEmpty()) {
+        QStringList undone;
+        for (const BatchUndone& each : summary.undone)
+            undone << each.address;
+        WriteRerunList(sheet.WrittenPath(), undone);
+    }
     // Without a workbook nothing would open and nothing would say why.
     if (sheet.WrittenPath().isEmpty() && !m_platform.shutdown.IsRequested())
         m_platform.prompts.Inform(QString::fromUtf16(kWorkbookNotWritten));

@@ -11,6 +11,8 @@ public:
     WindowWorkbook(const QString& folder, LinkOpener& links, const Shutdown& shutdown);
 
     void AddWorkbookWithSheet() override;
+    void NameSheet(const QString& name) override { m_sheet.NameSheet(name); }
+    void AddSheet(const QString& name) override { m_sheet.AddSheet(name); }
     void SetCellText(int row, int column, const QString& text) override;
     void Show() override;
 

@@ -40,7 +40,27 @@ private:
     const std::function<void(const QStringList&)>& m_visiting;
 };
 
+void WriteUndoneSheet(Spreadsheet& sheet, const QList<BatchUndone>& undone) {
+    sheet.AddSheet(UndoneSheetName());
+    sheet.SetCellText(1, 1, QStringLiteral("商品网址"));
+    sheet.SetCellText(1, 2, QStringLiteral("原因"));
+    int row = 2;
+    for (const BatchUndone& each : undone) {
+        sheet.SetCellText(row, 1, each.address);
+        sheet.SetCellText(row, 2, UndoneReasonText(each));
+        ++row;
+    }
+}
+
 } // namespace
+
+QString BatchSheetName() {
+    return QStringLiteral("商品类目");
+}
+
+QString UndoneSheetName() {
+    return QStringLiteral("未完成");
+}
 
 qsizetype BatchVisitCount(const QString& entry, qsizetype count) {
     if (const auto highest = text::ParsePlainWholeNumber(entry))
@@ -86,9 +106,11 @@ BatchRunSummary RunBatch(const AppContext& context, const BatchUrlList& list, Sp
         !catalogueCutShort && catalogue.prefixText.isEmpty() && catalogue.categoryText.isEmpty();
 
     sheet.AddWorkbookWithSheet();
+    sheet.NameSheet(BatchSheetName());
     sheet.SetCellText(1, 1, QStringLiteral("商品名称"));
     sheet.SetCellText(1, 2, QStringLiteral("商品类目"));
     sheet.SetCellText(1, 3, QStringLiteral("商品网址"));
+    sheet.SetCellText(1, 4, QStringLiteral("类目ID"));
 
     const qsizetype count = list.Count();
     summary.visits = BatchVisitCount(table[89], count);
@@ -112,6 +134,9 @@ BatchRunSummary RunBatch(const AppContext& context, const BatchUrlList& list, Sp
         ++summary.completed;
         if (!text::Contains(acquired.page, marker)) {
             summary.withoutPage << outcome.address;
+            outcome.undone = BatchUndone{outcome.address, UndoneReasonOfPage(acquired.outcome),
+                                         acquired.outcome.status};
+            summary.undone << *outcome.undone;
             listener.AddressEnds(outcome);
             continue;
         }
@@ -119,21 +144,39 @@ BatchRunSummary RunBatch(const AppContext& context, const BatchUrlList& list, Sp
         const QString id = ExtractCategoryId(table, acquired.page);
         const QString name = ExtractProductName(table, acquired.page);
         QString category = u"没找到ID：" + id + u" 类目";
+        std::optional<UndoneReason> undone;
+        if (summary.ruleTableMissing)
+            undone = UndoneReason::RuleTableMissing;
+        else if (text::IsBlank(id))
+            undone = UndoneReason::NoIdentifier;
         if (!text::IsBlank(id)) {
             const CategoryLookup lookup =
                 LookupCategoryPath(id, catalogue.prefixText, catalogue.categoryText);
             if (lookup.found)
                 category = lookup.path;
+            if (!undone && (!lookup.found || text::IsBlank(lookup.path)))
+                undone = summary.catalogueMissing ? UndoneReason::CatalogueMissing
+                                                  : UndoneReason::NotInCatalogue;
         }
 
         const int row = int(k) + 2;
         sheet.SetCellText(row, 1, name);
         sheet.SetCellText(row, 2, text::Trim(category));
         sheet.SetCellText(row, 3, OfferPageAddress(settings, outcome.address));
+        sheet.SetCellText(row, 4, id);
         outcome.rowWritten = true;
         outcome.identifier = id;
+        if (undone) {
+            outcome.undone = BatchUndone{outcome.address, *undone, 0};
+            summary.undone << *outcome.undone;
+        }
         listener.AddressEnds(outcome);
     }
+    for (qsizetype rest = summary.visits; rest < count; ++rest)
+        summary.undone << BatchUndone{list.addresses.at(rest), UndoneReason::BeyondLimit, 0};
+    if (!summary.undone.isEmpty())
+        WriteUndoneSheet(sheet, summary.undone);
+
     if (!shutdown.IsRequested())
         listener.Progress(QStringLiteral("查询完成，正在输出到Excel，请稍候..."));
     sheet.Show();

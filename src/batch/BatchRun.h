@@ -3,13 +3,16 @@
 
 #include "batch/BatchUrlList.h"
 #include "batch/Spreadsheet.h"
+#include "batch/UndoneReason.h"
 #include "fetch/AcquireProductPage.h"
 #include "shell/AppContext.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 using BatchProgress = std::function<void(const QString&)>;
 
@@ -21,6 +24,7 @@ struct BatchAddressOutcome {
     bool cutShort = false;   // the shutdown ended its work: it was neither done nor failed
     bool rowWritten = false; // its page came with the product marker
     QString identifier;      // as cut out of the page, when a row was written
+    std::optional<BatchUndone> undone; // none when the row holds a category
 };
 
 // The front end's side of a run: its busy texts, and each address as it begins and ends.
@@ -43,6 +47,7 @@ struct BatchRunSummary {
     QStringList withoutPage;       // visited addresses whose page was not obtained
     bool ruleTableMissing = false; // the service gave no rule table (not: a shutdown cut it)
     bool catalogueMissing = false; // the service gave neither catalogue file (likewise)
+    QList<BatchUndone> undone;     // the second sheet's rows, in list order
 };
 
 // How many of `count` addresses the run visits when the rule table's highest position reads
@@ -50,9 +55,14 @@ struct BatchRunSummary {
 // it is no whole number at all.
 qsizetype BatchVisitCount(const QString& entry, qsizetype count);
 
+// The names the workbook's sheets and headings carry.
+QString BatchSheetName();  // "商品类目"
+QString UndoneSheetName(); // "未完成"
+
 // Runs the lookups and fills `sheet`: headers in row 1, address k in row k + 2 (left empty
-// when its page was not obtained), then shows it. On shutdown no further address is visited,
-// but the rows collected are still shown.
+// when its page was not obtained), with its category identifier in column D; a second sheet
+// names every entry left without a category and why; then shows it. On shutdown no further
+// address is visited, but the rows collected are still shown.
 BatchRunSummary RunBatch(const AppContext& context, const BatchUrlList& list, Spreadsheet& sheet,
                          BatchListener& listener);
 // The same with busy texts only (`visiting` as BatchListener::Visiting).

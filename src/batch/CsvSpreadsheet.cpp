@@ -47,11 +47,11 @@ QByteArray CsvSpreadsheet::CsvBytes(const Cells& cells) {
     return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
 }
 
-bool CsvSpreadsheet::WriteFile(const QString& path, const Cells& cells) const {
+bool CsvSpreadsheet::WriteFile(const QString& path, const Sheets& sheets) const {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    const QByteArray bytes = CsvBytes(cells);
+    const QByteArray bytes = CsvBytes(sheets.empty() ? Cells() : sheets.front().cells);
     if (file.write(bytes) != bytes.size() || !file.flush())
         return false;
     file.close();

@@ -13,5 +13,6 @@ public:
     static QByteArray CsvBytes(const Cells& cells);
 
 protected:
-    bool WriteFile(const QString& path, const Cells& cells) const override;
+    // The first sheet alone: a CSV file holds one.
+    bool WriteFile(const QString& path, const Sheets& sheets) const override;
 };

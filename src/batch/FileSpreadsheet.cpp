@@ -16,13 +16,23 @@ FileSpreadsheet::FileSpreadsheet(QString folder, LinkOpener& links, QString suff
 
 void FileSpreadsheet::AddWorkbookWithSheet() {
     m_hasWorkbook = true;
-    m_cells.clear();
+    m_sheets = {Sheet{}};
+}
+
+void FileSpreadsheet::NameSheet(const QString& name) {
+    if (m_hasWorkbook)
+        m_sheets.back().name = name;
+}
+
+void FileSpreadsheet::AddSheet(const QString& name) {
+    if (m_hasWorkbook)
+        m_sheets.push_back(Sheet{name, {}});
 }
 
 void FileSpreadsheet::SetCellText(int row, int column, const QString& text) {
     if (!m_hasWorkbook || row < 1 || column < 1)
         return;
-    m_cells[{row, column}] = SpreadsheetCellText(text);
+    m_sheets.back().cells[{row, column}] = SpreadsheetCellText(text);
 }
 
 void FileSpreadsheet::Show() {
@@ -45,7 +55,7 @@ QString FileSpreadsheet::WriteInto(const QString& folder, Access access) const {
     const QString path = ReserveFileName(folder, access);
     if (path.isEmpty())
         return {};
-    if (!WriteFile(path, m_cells)) {
+    if (!WriteFile(path, m_sheets)) {
         QFile::remove(path);
         return {};
     }

@@ -10,13 +10,21 @@
 #include <functional>
 #include <map>
 #include <utility>
+#include <vector>
 
 class FileSpreadsheet : public Spreadsheet {
 public:
     using Clock = std::function<QDateTime()>;
     using Cells = std::map<std::pair<int, int>, QString>; // (row, column) -> cell text
+    struct Sheet {
+        QString name; // empty: the format's own
+        Cells cells;
+    };
+    using Sheets = std::vector<Sheet>;
 
     void AddWorkbookWithSheet() override;
+    void NameSheet(const QString& name) override;
+    void AddSheet(const QString& name) override;
     void SetCellText(int row, int column, const QString& text) override;
     // Writes the file once, under a name no other file has, and opens it. When the folder
     // takes no file (full, gone, refused), the fallback folder gets it: the rows are kept.
@@ -34,8 +42,8 @@ protected:
     FileSpreadsheet(QString folder, LinkOpener& links, QString suffix, Clock clock,
                     QString fallbackFolder);
 
-    // Writes every cell into the file at `path`, which exists and is empty. False on failure.
-    virtual bool WriteFile(const QString& path, const Cells& cells) const = 0;
+    // Writes every sheet into the file at `path`, which exists and is empty. False on failure.
+    virtual bool WriteFile(const QString& path, const Sheets& sheets) const = 0;
 
 private:
     enum class Access { AsTheFolderGives, OwnerOnly };
@@ -50,6 +58,6 @@ private:
     bool m_hasWorkbook = false;
     bool m_shown = false;
     bool m_wroteToFallback = false;
-    Cells m_cells;
+    Sheets m_sheets;
     QString m_writtenPath;
 };

@@ -8,6 +8,10 @@ public:
     virtual ~Spreadsheet() = default;
     // A new workbook with a new, active sheet that takes every later write.
     virtual void AddWorkbookWithSheet() = 0;
+    // Names the active sheet.
+    virtual void NameSheet(const QString& name) = 0;
+    // Adds a sheet after the others; it takes every later write.
+    virtual void AddSheet(const QString& name) = 0;
     // Rows and columns count from 1. The text is stored as text, never evaluated.
     virtual void SetCellText(int row, int column, const QString& text) = 0;
     // Hands the workbook to the user. Every step fails silently.

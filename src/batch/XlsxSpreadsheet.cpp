@@ -72,7 +72,31 @@ XlsxSpreadsheet::XlsxSpreadsheet(QString folder, LinkOpener& links, Clock clock,
     : FileSpreadsheet(std::move(folder), links, QStringLiteral(".xlsx"), std::move(clock),
                       std::move(fallbackFolder)) {}
 
-bool XlsxSpreadsheet::WriteFile(const QString& path, const Cells& cells) const {
+namespace {
+
+// Row 1 is the sheet's header: bold, kept in view while the rows scroll, and filtering them.
+void WriteSheet(lxw_worksheet* sheet, const FileSpreadsheet::Cells& cells, lxw_format* header) {
+    SetColumnWidths(sheet, cells);
+    int lastRow = 0;
+    int lastHeaderColumn = 0;
+    for (const auto& [cell, value] : cells) {
+        lastRow = std::max(lastRow, cell.first);
+        if (cell.first == 1)
+            lastHeaderColumn = std::max(lastHeaderColumn, cell.second);
+        // Always a string cell, so "=", "+", "-" and "@" at the start stay plain text.
+        worksheet_write_string(sheet, lxw_row_t(cell.first - 1), lxw_col_t(cell.second - 1),
+                               WorkbookCellBytes(value).constData(),
+                               cell.first == 1 ? header : nullptr);
+    }
+    if (lastHeaderColumn == 0)
+        return;
+    worksheet_freeze_panes(sheet, 1, 0);
+    worksheet_autofilter(sheet, 0, 0, lxw_row_t(lastRow - 1), lxw_col_t(lastHeaderColumn - 1));
+}
+
+} // namespace
+
+bool XlsxSpreadsheet::WriteFile(const QString& path, const Sheets& sheets) const {
     const QByteArray fileName = QDir::toNativeSeparators(path).toUtf8();
     // The library opens its temporary files by narrow name (the ANSI code page on Windows):
     // a name that reaches the folder, or none, and the library chooses.
@@ -82,16 +106,22 @@ bool XlsxSpreadsheet::WriteFile(const QString& path, const Cells& cells) const {
     lxw_workbook* workbook = workbook_new_opt(fileName.constData(), &options);
     if (!workbook)
         return false;
-    lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
-    if (sheet) {
-        worksheet_activate(sheet);
-        SetColumnWidths(sheet, cells);
-        for (const auto& [cell, value] : cells) {
-            // Always a string cell, so "=", "+", "-" and "@" at the start stay plain text.
-            worksheet_write_string(sheet, lxw_row_t(cell.first - 1), lxw_col_t(cell.second - 1),
-                                   WorkbookCellBytes(value).constData(), nullptr);
+    lxw_format* header = workbook_add_format(workbook);
+    if (header)
+        format_set_bold(header);
+    bool added = !sheets.empty();
+    for (const Sheet& each : sheets) {
+        const QByteArray name = each.name.toUtf8();
+        lxw_worksheet* sheet =
+            workbook_add_worksheet(workbook, name.isEmpty() ? nullptr : name.constData());
+        if (!sheet) {
+            added = false;
+            break;
         }
+        if (&each == &sheets.front())
+            worksheet_activate(sheet);
+        WriteSheet(sheet, each.cells, header);
     }
     // Errors surface here, at the one moment the file is written.
-    return workbook_close(workbook) == LXW_NO_ERROR && sheet;
+    return workbook_close(workbook) == LXW_NO_ERROR && added;
 }

@@ -1,4 +1,5 @@
-// The spreadsheet as an .xlsx workbook, every cell a string (never a formula).
+// The spreadsheet as an .xlsx workbook, every cell a string (never a formula); row 1 of each
+// sheet is its header row, bold, frozen and with a filter.
 #pragma once
 
 #include "batch/FileSpreadsheet.h"
@@ -10,5 +11,5 @@ public:
                     QString fallbackFolder = {});
 
 protected:
-    bool WriteFile(const QString& path, const Cells& cells) const override;
+    bool WriteFile(const QString& path, const Sheets& sheets) const override;
 };

@@ -3,6 +3,7 @@
 #include "batch/BatchRun.h"
 #include "batch/CsvSpreadsheet.h"
 #include "batch/OfferUrlFilter.h"
+#include "batch/RerunList.h"
 #include "batch/UrlListImport.h"
 #include "batch/XlsxSpreadsheet.h"
 #include "cli/BatchProgressPrinter.h"
@@ -130,6 +131,21 @@ bool ReportOutages(Console& console, const BatchRunSummary& summary,
             Fail(console, u"no page for " + TerminalSafeText(each.address));
     }
     return summary.ruleTableMissing || summary.catalogueMissing || !summary.withoutPage.isEmpty();
+}
+
+// Writes the addresses left undone beside the workbook at `written` and says where.
+void KeepUndone(Console& console, const BatchRunSummary& summary, const QString& written) {
+    if (summary.undone.isEmpty())
+        return;
+    QStringList addresses;
+    for (const BatchUndone& each : summary.undone)
+        addresses << each.address;
+    const QString list = WriteRerunList(written, addresses);
+    if (list.isEmpty())
+        Say(console, u"the addresses left undone could not be listed beside " + Native(written));
+    else
+        Say(console, QString::number(addresses.size()) + u" addresses left undone are listed in " +
+                         Native(list));
 }
 
 } // namespace
@@ -295,17 +311,23 @@ int RunBatchCommand(const CliInvocation& run, CliPlatform& platform) {
     }
     if (sheet->WroteToFallback()) {
         // The folder took no file; the rows are where the system keeps temporary files.
-        if (!refusedNow.isEmpty())
+        if (!refusedNow.isEmpty()) {
+            KeepUndone(console, summary, written);
             return Fail(console, refusedNow + u"; the rows are in " + Native(written));
-        if (target.isEmpty() || !rightsKept || !ReplaceFileAtomically(written, target))
+        }
+        if (target.isEmpty() || !rightsKept || !ReplaceFileAtomically(written, target)) {
+            KeepUndone(console, summary, written);
             return Fail(console, u"cannot write in " + Native(intended) + u"; the rows are in " +
                                      Native(written));
+        }
         written = target;
     } else if (!target.isEmpty()) {
         if (!refusedNow.isEmpty() || !rightsKept || !ReplaceFileAtomically(written, target)) {
             const QString beside = KeepBeside(written, target, u"new"_qs);
             if (beside.isEmpty())
                 scratch->setAutoRemove(false); // the rows fetched are not thrown away
+            else
+                KeepUndone(console, summary, beside);
             const QString why =
                 refusedNow.isEmpty() ? u"cannot replace " + Native(target) : refusedNow;
             return Fail(console,
@@ -314,6 +336,7 @@ int RunBatchCommand(const CliInvocation& run, CliPlatform& platform) {
         written = target;
     }
 
+    KeepUndone(console, summary, written == target ? named : written);
     console.Out(Native(written == target ? named : written) + u'\n');
     if (run.open) {
         if (platform.canOpenFiles)

@@ -56,7 +56,8 @@ const QList<CommandInfo>& Commands() {
          QStringLiteral("Looks up every offer address of a URL list into a workbook."),
          QStringLiteral("Imports the offer addresses of a URL list file (.txt, at most 200),\n"
                         "looks up each one and writes the workbook. Progress goes to standard\n"
-                        "error; the path of the written workbook to standard output."),
+                        "error; the path of the written workbook to standard output. The\n"
+                        "addresses left undone are listed beside it, in NAME_未完成.txt."),
          QStringLiteral("  0  the file was written and every address visited gave its page\n"
                         "  1  written, but an address gave no page or the service no rule table\n"
                         "     or catalogue (named on standard error), or written only to the\n"

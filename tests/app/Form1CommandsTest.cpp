@@ -1,4 +1,6 @@
 #include "app/Form1.h"
+#include "batch/RerunList.h"
+#include "batch/XlsxReadBack.h"
 #include "platform/CodePage936.h"
 #include "shell/OutageNotice.h"
 #include "support/TestHttpServer.h"
@@ -495,6 +497,43 @@ private Q_SLOTS:
             QDir(m_rig->documents.path()).entryList({u"商品类目查询_*.xlsx"_qs}, QDir::Files);
         QCOMPARE(written.size(), rowsBefore > 0 ? 1 : 0);
         QVERIFY(m_rig->prompts.shown.isEmpty());
+    }
+
+    // What the batch left undone is named beside the workbook and runs again through 批量查询.
+    void batchListsWhatIsLeftUndone() {
+        m_market->Route("/market-a.vorlena.test/offer/404.html", TestResponse::Status(404, "gone"));
+        QTemporaryDir dir;
+        const QString path =
+            WriteList(dir, u"list.txt"_qs, Offer(u"123"_qs) + u"\r\n" + Offer(u"404"_qs));
+        QVERIFY(!path.isEmpty());
+        m_rig->files.next = {path};
+        QTest::mouseClick(Control(u"Command2"), Qt::LeftButton);
+        QCOMPARE(m_rig->links.opened.size(), 1);
+        const QString workbook = m_rig->links.opened[0].toLocalFile();
+        QVERIFY(!workbook.contains(u"未完成"));
+        const XlsxContent content = ReadXlsx(workbook);
+        QVERIFY2(content.error.isEmpty(), qPrintable(content.error));
+        // No catalogue is published here: the identifier is not looked up; the gone offer's
+        // row stays empty, and the browser window never opened for it.
+        QCOMPARE(CellListing(content.sheetValues.value(u"未完成"_qs)),
+                 CellListing(QMap<QString, QString>{
+                     {u"A1"_qs, u"商品网址"_qs},
+                     {u"B1"_qs, u"原因"_qs},
+                     {u"A2"_qs, Offer(u"123"_qs)},
+                     {u"B2"_qs, u"类目表未能下载，无法查出类目"_qs},
+                     {u"A3"_qs, Offer(u"404"_qs)},
+                     {u"B3"_qs, u"商品已不存在：商品网页已删除或下架（网页返回404）"_qs}}));
+        QCOMPARE(content.values.value(u"D2"_qs), u"424242"_qs);
+        QVERIFY(m_rig->prompts.shown.isEmpty());
+        const QString rerun = RerunListPath(workbook);
+        QVERIFY(QFileInfo::exists(rerun));
+
+        m_rig->files.next = {rerun};
+        const QStringList progress = ClickAndWatchTheBusyText(u"Command2");
+        QVERIFY2(progress.contains(u"共查询2个商品，正在查询第2个商品"_qs),
+                 qPrintable(progress.join(u'|')));
+        QCOMPARE(m_rig->links.opened.size(), 2);
+        VerifyIdle();
     }
 
     void reportInputErrors_data() {

@@ -21,6 +21,20 @@ for row in ws.iter_rows():
             out["values"][c.coordinate] = c.value if isinstance(c.value, str) else repr(c.value)
             out["types"][c.coordinate] = c.data_type
 out["widths"] = {k: d.width for k, d in ws.column_dimensions.items() if d.customWidth}
+out["sheetValues"], out["frozen"], out["filter"], out["bold"] = {}, {}, {}, {}
+for sheet in wb.worksheets:
+    cells = {}
+    bold = []
+    for row in sheet.iter_rows():
+        for c in row:
+            if c.value is not None:
+                cells[c.coordinate] = c.value if isinstance(c.value, str) else repr(c.value)
+                if c.font is not None and c.font.b:
+                    bold.append(c.coordinate)
+    out["sheetValues"][sheet.title] = cells
+    out["frozen"][sheet.title] = sheet.freeze_panes or ""
+    out["filter"][sheet.title] = sheet.auto_filter.ref or ""
+    out["bold"][sheet.title] = bold
 print(json.dumps(out))
 )");
 
@@ -57,6 +71,18 @@ XlsxContent ReadXlsx(const QString& path) {
         content.sheets << sheet.toString();
     content.values = ToMap(out.value(u"values").toObject());
     content.types = ToMap(out.value(u"types").toObject());
+    const QJsonObject sheets = out.value(u"sheetValues").toObject();
+    for (auto it = sheets.begin(); it != sheets.end(); ++it)
+        content.sheetValues.insert(it.key(), ToMap(it.value().toObject()));
+    content.frozenAt = ToMap(out.value(u"frozen").toObject());
+    content.filterRange = ToMap(out.value(u"filter").toObject());
+    const QJsonObject bold = out.value(u"bold").toObject();
+    for (auto it = bold.begin(); it != bold.end(); ++it) {
+        QStringList cells;
+        for (const auto& cell : it.value().toArray())
+            cells << cell.toString();
+        content.boldCells.insert(it.key(), cells);
+    }
     const QJsonObject widths = out.value(u"widths").toObject();
     for (auto it = widths.begin(); it != widths.end(); ++it)
         content.columnWidths.insert(it.key(), it.value().toDouble());

@@ -12,6 +12,12 @@ struct XlsxContent {
     QMap<QString, QString> values;      // "A1" -> text, cells that hold a value
     QMap<QString, QString> types;       // "A1" -> openpyxl data type ("s" for a string)
     QMap<QString, double> columnWidths; // "A" -> width, for the columns given one
+    // Every sheet by its name: its cells, the first cell below its frozen panes ("A2"), its
+    // filter's range ("A1:D9") and the cells in bold.
+    QMap<QString, QMap<QString, QString>> sheetValues;
+    QMap<QString, QString> frozenAt;
+    QMap<QString, QString> filterRange;
+    QMap<QString, QStringList> boldCells;
 };
 
 // "A1=text" for every cell, in key order: readable when a comparison fails.

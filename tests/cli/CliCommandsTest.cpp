@@ -4,6 +4,8 @@
 #include "browser/Form4.h"
 #include "browser/WebRig.h"
 
+#include "batch/RerunList.h"
+#include "batch/UrlListReader.h"
 #include "batch/XlsxReadBack.h"
 #include "cli/ExitCodes.h"
 #include "platform/CodePage936.h"
@@ -72,6 +74,11 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -568,41 +575,94 @@ private Q_SLOTS:
             {u"A1"_qs, u"商品名称"_qs},
             {u"B1"_qs, u"商品类目"_qs},
             {u"C1"_qs, u"商品网址"_qs},
+            {u"D1"_qs, u"类目ID"_qs},
             {u"A2"_qs, u"无线蓝牙耳机 入耳式降噪运动耳机 超长续航"_qs},
             {u"B2"_qs, u"数码电子==>影音设备==>耳机==>蓝牙耳机"_qs},
             {u"C2"_qs, base + u"628450017301.html"},
+            {u"D2"_qs, u"26616299"_qs},
             {u"A3"_qs, u"纯棉四件套 全棉床单被套 1.8m床"_qs},
             {u"B3"_qs, u"家纺布艺==>床上用品==>四件套==>纯棉四件套"_qs},
             {u"C3"_qs, base + u"628450017302.html"},
+            {u"D3"_qs, u"53484052"_qs},
             {u"A4"_qs, u"纯棉印花T恤 女 宽松短袖 夏季新款"_qs},
             {u"B4"_qs, u"女装==>T恤==>印花T恤、文化衫"_qs},
             {u"C4"_qs, base + u"628450017303.html"},
+            {u"D4"_qs, u"50190974"_qs},
             {u"A5"_qs, u"安溪铁观音 清香型 500g 礼盒装"_qs},
             {u"B5"_qs, u"食品饮料==>茶叶==>乌龙茶==>铁观音==>清香型"_qs},
             {u"C5"_qs, base + u"628450017304.html"},
+            {u"D5"_qs, u"30246633"_qs},
             {u"A6"_qs, u"不锈钢保温杯 大容量 316内胆"_qs},
             {u"B6"_qs, u"没找到ID：50099999 类目"_qs},
             {u"C6"_qs, base + u"628450017305.html"},
+            {u"D6"_qs, u"50099999"_qs},
             {u"A7"_qs, u"混批小商品 地摊货源 一件代发"_qs},
             {u"B7"_qs, u"没找到ID：XCAT2091 类目"_qs},
             {u"C7"_qs, base + u"628450017306.html"},
+            {u"D7"_qs, u"XCAT2091"_qs},
             // Row 8, the restricted offer, stays empty: its hand-off declined.
             {u"A9"_qs, u"USB-C 快充数据线 1m 尼龙编织"_qs},
             {u"B9"_qs, u"数码电子==>手机配件==>数据线"_qs},
             {u"C9"_qs, base + u"628450017308.html"},
+            {u"D9"_qs, u"88790156"_qs},
         };
         QCOMPARE(CellListing(content.values), CellListing(expected));
+        // The entries left without a category, and why.
+        const QString check = u"网页要求登录或验证，但没有打开浏览器窗口进行验证"_qs;
+        const QString notFound = u"类目表中没有这个类目ID"_qs;
+        const QStringList undone{m_cli->Offer(QStringLiteral("628450017305")),
+                                 m_cli->Offer(QStringLiteral("628450017306")),
+                                 m_cli->Offer(kRestricted)};
+        QCOMPARE(CellListing(content.sheetValues.value(u"未完成"_qs)),
+                 CellListing(QMap<QString, QString>{{u"A1"_qs, u"商品网址"_qs},
+                                                    {u"B1"_qs, u"原因"_qs},
+                                                    {u"A2"_qs, undone[0]},
+                                                    {u"B2"_qs, notFound},
+                                                    {u"A3"_qs, undone[1]},
+                                                    {u"B3"_qs, notFound},
+                                                    {u"A4"_qs, undone[2]},
+                                                    {u"B4"_qs, check}}));
 
         // Progress as one text a line (standard error is no terminal here).
         const QStringList progress = m_cli->Error().split(u'\n', Qt::SkipEmptyParts);
         QVERIFY(progress.contains(u"vorlena-lookup: 共查询8个商品，正在查询第1个商品"));
         QVERIFY(progress.contains(u"vorlena-lookup: 共查询8个商品，正在查询第8个商品"));
         QVERIFY(progress.contains(u"vorlena-lookup: 查询完成，正在输出到Excel，请稍候..."));
-        // Nothing is left beside the workbook, and nothing is opened without --open.
+        // Beside the workbook only the list of what is left undone, named after it; nothing is
+        // opened without --open.
+        const QString rerun = m_cli->Folder(QStringLiteral("out/sub/结果_未完成.txt"));
         QCOMPARE(QDir(QFileInfo(output).absolutePath())
                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 QStringList{u"结果.xlsx"_qs});
+                 (QStringList{u"结果.xlsx"_qs, u"结果_未完成.txt"_qs}));
+        QCOMPARE(ReadAll(rerun), (undone.join(u"\r\n"_qs) + u"\r\n").toUtf8());
+        QVERIFY2(m_cli->Error().contains(u"vorlena-lookup: 3 addresses left undone are listed in " +
+                                         QDir::toNativeSeparators(rerun) + u'\n'),
+                 qPrintable(m_cli->Error()));
         QVERIFY(m_cli->links.opened.isEmpty());
+
+        // The list runs again as any URL list: its three addresses, in order.
+        const QString again = m_cli->Folder(QStringLiteral("out/again.csv"));
+        QCOMPARE(m_cli->Run({QStringLiteral("batch"), rerun, QStringLiteral("--output"), again}),
+                 exit_code::Negative);
+        QVERIFY2(m_cli->Error().contains(u"vorlena-lookup: 共查询3个商品，正在查询第3个商品"),
+                 qPrintable(m_cli->Error()));
+        const QList<QByteArray> lines = ReadAll(again).mid(3).split('\n');
+        QCOMPARE(lines.value(1).left(lines.value(1).indexOf(',')),
+                 QByteArray("不锈钢保温杯 大容量 316内胆"));
+        QVERIFY(lines.value(3).trimmed().isEmpty() || lines.value(3).startsWith(","));
+    }
+
+    // A run that leaves nothing undone leaves no list.
+    void batchWithNothingUndoneLeavesNoList() {
+        QVERIFY(StartCli());
+        const QString list = m_cli->Folder(QStringLiteral("one.txt"));
+        WriteFile(list, m_cli->Offer(QStringLiteral("628450017302")).toUtf8());
+        const QString output = m_cli->Folder(QStringLiteral("out.xlsx"));
+        QCOMPARE(m_cli->Run({QStringLiteral("batch"), list, QStringLiteral("--output"), output}),
+                 exit_code::Success);
+        QVERIFY(!QFileInfo::exists(m_cli->Folder(QStringLiteral("out_未完成.txt"))));
+        QCOMPARE(ReadXlsx(output).sheets, QStringList{u"商品类目"_qs});
+        QVERIFY(!m_cli->Error().contains(u"left undone"));
     }
 
     void batchReplacesAnExistingOutput() {
@@ -616,7 +676,7 @@ private Q_SLOTS:
         const XlsxContent content = ReadXlsx(output);
         QVERIFY2(content.error.isEmpty(), qPrintable(content.error));
         QCOMPARE(content.values.value(u"A2"_qs), u"纯棉四件套 全棉床单被套 1.8m床");
-        QCOMPARE(content.values.size(), 6);
+        QCOMPARE(content.values.size(), 8);
     }
 
 #ifdef Q_OS_UNIX
@@ -948,10 +1008,10 @@ private Q_SLOTS:
         QCOMPARE(m_cli->Out(), QDir::toNativeSeparators(output) + u'\n');
         QFile file(output);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        const QString expected = u"商品名称,商品类目,商品网址\r\n"
+        const QString expected = u"商品名称,商品类目,商品网址,类目ID\r\n"
                                  u"无线蓝牙耳机 入耳式降噪运动耳机 超长续航,"
                                  u"数码电子==>影音设备==>耳机==>蓝牙耳机," +
-                                 m_cli->Offer(QStringLiteral("628450017301")) + u"\r\n";
+                                 m_cli->Offer(QStringLiteral("628450017301")) + u",26616299\r\n";
         const QByteArray bytes = file.readAll();
         QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
         QCOMPARE(QString::fromUtf8(bytes.mid(3)), expected);

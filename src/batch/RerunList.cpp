@@ -1,0 +1,42 @@
+#include "batch/RerunList.h"
+
+#include "platform/ReplaceFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+QString RerunListPath(const QString& workbookPath) {
+    const QFileInfo workbook(workbookPath);
+    return workbook.absoluteDir().absoluteFilePath(workbook.completeBaseName() + u"_未完成.txt");
+}
+
+QByteArray RerunListBytes(const QStringList& addresses) {
+    QByteArray bytes;
+    for (const QString& address : addresses) {
+        QByteArray line;
+        for (const char32_t c : address.toUcs4()) {
+            const QByteArray utf8 = QString::fromUcs4(&c, 1).toUtf8();
+            line += c < 0x80 ? utf8 : utf8.toPercentEncoding();
+        }
+        if (line.contains(','))
+            line = '"' + line + '"';
+        bytes += line + "\r\n";
+    }
+    return bytes;
+}
+
+QString WriteRerunList(const QString& workbookPath, const QStringList& addresses) {
+    const QString path = RerunListPath(workbookPath);
+    QTemporaryFile scratch(QFileInfo(path).absolutePath() + u"/.vorlena-list-XXXXXX");
+    const QByteArray bytes = RerunListBytes(addresses);
+    if (!scratch.open() || scratch.write(bytes) != bytes.size() || !scratch.flush())
+        return {};
+    scratch.close();
+    // Readable as the workbook beside it is, not only by its owner as a scratch file is.
+    scratch.setPermissions(QFileInfo(workbookPath).permissions());
+    if (!ReplaceFileAtomically(scratch.fileName(), path))
+        return {};
+    scratch.setAutoRemove(false);
+    return path;
+}
