@@ -32,6 +32,7 @@ public:
         m_firstSheet = false;
         m_inner.AddSheet(name);
     }
+    void MarkUnfinished() override { m_inner.MarkUnfinished(); }
     void SetCellText(int row, int column, const QString& text) override {
         if (m_firstSheet && row > 1 && column == 2) {
             ++rows;

@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QTimer>
 
 #include <cstdio>
@@ -148,6 +149,8 @@ Form1::Form1(Platform& platform, QWidget* parent)
     connect(m_command6, &QPushButton::clicked, this, &QWidget::close);
     // The browser program's pages and the window's fetches hold the same cookies.
     m_browserProgram.ShareCookies(platform.http.Jar());
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &Form1::StopBatch);
     // An installation without the browser component: said once, then every need is declined.
     m_browserProgram.SetTellNotInstalled(
         [this] { m_platform.prompts.Inform(QString::fromUtf16(kBrowserNotInstalled)); });
@@ -346,8 +349,9 @@ void Form1::RunBatchQuery(const QString& file, ListSource source) {
     // The run tells the window each address as it ends: outages are said as they come.
     class Listener : public BatchListener {
     public:
-        explicit Listener(Form1& form)
-            : m_form(form) {}
+        Listener(Form1& form, WindowWorkbook& sheet)
+            : m_form(form)
+            , m_sheet(sheet) {}
         void Progress(const QString& text) override { m_form.m_label4->setText(text); }
         void ServiceAnswered(bool answered) override {
             m_form.m_outages.NoteService(answered);
@@ -356,14 +360,20 @@ void Form1::RunBatchQuery(const QString& file, ListSource source) {
         void AddressEnds(const BatchAddressOutcome& outcome) override {
             if (m_form.m_platform.shutdown.IsRequested())
                 return;
+            m_sheet.AddressDone();
             m_form.m_outages.NotePage(outcome.address, outcome.page);
             m_form.m_outages.Tell();
         }
+        bool StopRequested() override { return m_form.m_batchStop; }
 
     private:
         Form1& m_form;
-    } listener(*this);
+        WindowWorkbook& m_sheet;
+    } listener(*this, sheet);
+    m_batchRunning = true;
+    m_batchStop = false;
     const BatchRunSummary summary = RunBatch(m_context, list, sheet, listener);
+    m_batchRunning = false;
     // Beside the workbook, the addresses left undone, as a URL list for the next run.
     if (!sheet.WrittenPath().isEmpty() && !summary.undone.isEmpty()) {
         QStringList undone;
@@ -371,10 +381,17 @@ void Form1::RunBatchQuery(const QString& file, ListSource source) {
             undone << each.address;
         WriteRerunList(sheet.WrittenPath(), undone);
     }
-    // Without a workbook nothing would open and nothing would say why.
-    if (sheet.WrittenPath().isEmpty() && !m_platform.shutdown.IsRequested())
+    // Without a workbook nothing would open and nothing would say why; a run stopped before
+    // its first address has nothing to write.
+    const bool nothingDone = summary.cutShort && summary.completed == 0;
+    if (sheet.WrittenPath().isEmpty() && !m_platform.shutdown.IsRequested() && !nothingDone)
         m_platform.prompts.Inform(QString::fromUtf16(kWorkbookNotWritten));
     LeaveBusyState();
+}
+
+void Form1::StopBatch() {
+    if (m_batchRunning)
+        m_batchStop = true;
 }
 
 std::optional<QString> Form1::AcceptableDrop(const QMimeData* data) const {

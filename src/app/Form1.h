@@ -67,6 +67,8 @@ private:
     std::optional<QString> AcceptableDrop(const QMimeData* data) const;
     void OnCommand8Click();
     void OnCommand4Click();
+    // Esc: a running batch stops after its current address.
+    void StopBatch();
     void RejectReportAddress(const QString& message);
 
     Platform& m_platform;
@@ -80,6 +82,8 @@ private:
     BrowserHandOff m_handOff;
     AppContext m_context;
     OutageNotice m_outages;
+    bool m_batchRunning = false;
+    bool m_batchStop = false;
 
     QLineEdit* m_text2 = nullptr;
     QPushButton* m_command7 = nullptr;

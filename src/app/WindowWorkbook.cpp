@@ -12,18 +12,22 @@ WindowWorkbook::WindowWorkbook(const QString& folder, LinkOpener& links, const S
     , m_sheet(folder, m_opener) {}
 
 void WindowWorkbook::AddWorkbookWithSheet() {
-    m_hasRow = false;
+    m_unfinished = false;
     m_sheet.AddWorkbookWithSheet();
 }
 
 void WindowWorkbook::SetCellText(int row, int column, const QString& text) {
-    m_hasRow |= row > 1 && !text.isEmpty();
     m_sheet.SetCellText(row, column, text);
 }
 
+void WindowWorkbook::MarkUnfinished() {
+    m_unfinished = true;
+    m_sheet.MarkUnfinished();
+}
+
 void WindowWorkbook::Show() {
-    // A run ended by the quit before its first row leaves no file of headings behind.
-    if (m_shutdown.IsRequested() && !m_hasRow)
+    // A run ended before it finished an address leaves no file that only repeats the list.
+    if (m_unfinished && !m_addressDone)
         return;
     m_sheet.Show();
 }

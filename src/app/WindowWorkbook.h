@@ -1,5 +1,6 @@
-// The batch's workbook as the window hands it over: a quit keeps the rows collected, but
-// opens nothing once the window has gone, and a workbook without a single row is not written.
+// The batch's workbook as the window hands it over: a run cut short keeps what it did, but
+// a quit opens nothing once the window has gone, and a run cut short before it finished any
+// address writes nothing.
 #pragma once
 
 #include "batch/XlsxSpreadsheet.h"
@@ -14,7 +15,10 @@ public:
     void NameSheet(const QString& name) override { m_sheet.NameSheet(name); }
     void AddSheet(const QString& name) override { m_sheet.AddSheet(name); }
     void SetCellText(int row, int column, const QString& text) override;
+    void MarkUnfinished() override;
     void Show() override;
+    // The run finished an address, whatever it gave.
+    void AddressDone() { m_addressDone = true; }
 
     // The file Show wrote; empty when nothing was written.
     QString WrittenPath() const { return m_sheet.WrittenPath(); }
@@ -36,5 +40,6 @@ private:
     const Shutdown& m_shutdown;
     OpenerBeforeQuit m_opener;
     XlsxSpreadsheet m_sheet;
-    bool m_hasRow = false; // a row below the headings holds text
+    bool m_unfinished = false;
+    bool m_addressDone = false;
 };

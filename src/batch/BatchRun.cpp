@@ -116,7 +116,10 @@ BatchRunSummary RunBatch(const AppContext& context, const BatchUrlList& list, Sp
     summary.visits = BatchVisitCount(table[89], count);
     listener.Visiting(list.addresses.first(summary.visits));
     const QString& marker = table[5];
-    for (qsizetype k = 0; k < summary.visits && !shutdown.IsRequested(); ++k) {
+    qsizetype k = 0;
+    for (; k < summary.visits; ++k) {
+        if (shutdown.IsRequested() || listener.StopRequested())
+            break;
         listener.Progress(ProgressText(count, k));
         BatchAddressOutcome outcome;
         outcome.position = k;
@@ -172,12 +175,17 @@ BatchRunSummary RunBatch(const AppContext& context, const BatchUrlList& list, Sp
         }
         listener.AddressEnds(outcome);
     }
-    for (qsizetype rest = summary.visits; rest < count; ++rest)
-        summary.undone << BatchUndone{list.addresses.at(rest), UndoneReason::BeyondLimit, 0};
+    summary.cutShort = k < summary.visits;
+    for (qsizetype rest = k; rest < count; ++rest)
+        summary.undone << BatchUndone{
+            list.addresses.at(rest),
+            rest < summary.visits ? UndoneReason::NotReached : UndoneReason::BeyondLimit, 0};
     if (!summary.undone.isEmpty())
         WriteUndoneSheet(sheet, summary.undone);
 
-    if (!shutdown.IsRequested())
+    if (summary.cutShort)
+        sheet.MarkUnfinished();
+    else if (!shutdown.IsRequested())
         listener.Progress(QStringLiteral("查询完成，正在输出到Excel，请稍候..."));
     sheet.Show();
     return summary;

@@ -27,7 +27,8 @@ struct BatchAddressOutcome {
     std::optional<BatchUndone> undone; // none when the row holds a category
 };
 
-// The front end's side of a run: its busy texts, and each address as it begins and ends.
+// The front end's side of a run: its busy texts, each address as it begins and ends, and
+// whether the user asked it to stop.
 class BatchListener {
 public:
     virtual ~BatchListener() = default;
@@ -38,6 +39,8 @@ public:
     virtual void ServiceAnswered(bool) {}
     virtual void AddressBegins(qsizetype /*position*/, const QString& /*address*/) {}
     virtual void AddressEnds(const BatchAddressOutcome&) {}
+    // Asked before each address: true ends the run there, cut short.
+    virtual bool StopRequested() { return false; }
 };
 
 // What a run went through, for a front end that reports more than the window shows.
@@ -47,6 +50,7 @@ struct BatchRunSummary {
     QStringList withoutPage;       // visited addresses whose page was not obtained
     bool ruleTableMissing = false; // the service gave no rule table (not: a shutdown cut it)
     bool catalogueMissing = false; // the service gave neither catalogue file (likewise)
+    bool cutShort = false;         // a shutdown or the user's stop ended the run early
     QList<BatchUndone> undone;     // the second sheet's rows, in list order
 };
 
@@ -61,8 +65,9 @@ QString UndoneSheetName(); // "未完成"
 
 // Runs the lookups and fills `sheet`: headers in row 1, address k in row k + 2 (left empty
 // when its page was not obtained), with its category identifier in column D; a second sheet
-// names every entry left without a category and why; then shows it. On shutdown no further
-// address is visited, but the rows collected are still shown.
+// names every entry left without a category and why; then shows it. On shutdown or a stop
+// no further address is visited, the workbook is marked unfinished and the rows collected
+// are still shown.
 BatchRunSummary RunBatch(const AppContext& context, const BatchUrlList& list, Spreadsheet& sheet,
                          BatchListener& listener);
 // The same with busy texts only (`visiting` as BatchListener::Visiting).

@@ -66,7 +66,8 @@ QString FileSpreadsheet::ReserveFileName(const QString& folderPath, Access acces
     QDir folder(folderPath);
     if (!folder.mkpath(QStringLiteral(".")))
         return {};
-    const QString stem = u"商品类目查询_" + m_clock().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    const QString stem = u"商品类目查询_" + m_clock().toString(QStringLiteral("yyyyMMdd_HHmmss")) +
+                         (m_unfinished ? QString::fromUtf16(kUnfinishedMark) : QString());
     // Creating the file exclusively reserves the name even against another instance.
     for (int counter = 1; counter < 1000; ++counter) {
         const QString suffix = counter == 1 ? QString() : u" (" + QString::number(counter) + u')';

@@ -12,6 +12,9 @@
 #include <utility>
 #include <vector>
 
+// What the name of a workbook that holds a run cut short ends with, before its extension.
+inline constexpr char16_t kUnfinishedMark[] = u"_未完成";
+
 class FileSpreadsheet : public Spreadsheet {
 public:
     using Clock = std::function<QDateTime()>;
@@ -26,6 +29,8 @@ public:
     void NameSheet(const QString& name) override;
     void AddSheet(const QString& name) override;
     void SetCellText(int row, int column, const QString& text) override;
+    // The file's name ends with kUnfinishedMark before its extension.
+    void MarkUnfinished() override { m_unfinished = true; }
     // Writes the file once, under a name no other file has, and opens it. When the folder
     // takes no file (full, gone, refused), the fallback folder gets it: the rows are kept.
     void Show() override;
@@ -58,6 +63,7 @@ private:
     bool m_hasWorkbook = false;
     bool m_shown = false;
     bool m_wroteToFallback = false;
+    bool m_unfinished = false;
     Sheets m_sheets;
     QString m_writtenPath;
 };

@@ -1,5 +1,6 @@
 #include "batch/RerunList.h"
 
+#include "batch/FileSpreadsheet.h"
 #include "platform/ReplaceFile.h"
 
 #include <QDir>
@@ -8,7 +9,11 @@
 
 QString RerunListPath(const QString& workbookPath) {
     const QFileInfo workbook(workbookPath);
-    return workbook.absoluteDir().absoluteFilePath(workbook.completeBaseName() + u"_未完成.txt");
+    QString stem = workbook.completeBaseName();
+    const QString mark = QString::fromUtf16(kUnfinishedMark);
+    if (stem.endsWith(mark))
+        stem.chop(mark.size());
+    return workbook.absoluteDir().absoluteFilePath(stem + mark + u".txt");
 }
 
 QByteArray RerunListBytes(const QStringList& addresses) {

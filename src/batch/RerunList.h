@@ -5,7 +5,8 @@
 #include <QString>
 #include <QStringList>
 
-// "<workbook name>_未完成.txt" beside the workbook.
+// "<workbook name>_未完成.txt" beside the workbook; a name that ends with "_未完成" already (a
+// run cut short) is not marked twice.
 QString RerunListPath(const QString& workbookPath);
 
 // One address a line, UTF-8 without a byte-order mark, CR LF. Characters beyond ASCII are

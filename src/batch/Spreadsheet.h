@@ -14,6 +14,8 @@ public:
     virtual void AddSheet(const QString& name) = 0;
     // Rows and columns count from 1. The text is stored as text, never evaluated.
     virtual void SetCellText(int row, int column, const QString& text) = 0;
+    // The workbook holds a run that was cut short: its name says so.
+    virtual void MarkUnfinished() = 0;
     // Hands the workbook to the user. Every step fails silently.
     virtual void Show() = 0;
 };

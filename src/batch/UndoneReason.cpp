@@ -22,8 +22,9 @@ UndoneReason UndoneReasonOfPage(const PageOutcome& page) {
         return UndoneReason::NoBrowserProgram;
     case NoPageReason::BrowserFailed:
         return UndoneReason::BrowserFailed;
-    case NoPageReason::None:
     case NoPageReason::CutShort:
+        return UndoneReason::NotReached;
+    case NoPageReason::None:
     case NoPageReason::NoProduct:
         break;
     }
@@ -63,6 +64,8 @@ QString UndoneReasonText(const BatchUndone& undone) {
         return QStringLiteral("类目表中没有这个类目ID");
     case UndoneReason::CatalogueMissing:
         return QStringLiteral("类目表未能下载，无法查出类目");
+    case UndoneReason::NotReached:
+        return QStringLiteral("查询中途停止，这个网址还没有查询");
     case UndoneReason::BeyondLimit:
         return QStringLiteral("超出本次查询允许的数量，这个网址没有查询");
     }

@@ -21,12 +21,13 @@ enum class UndoneReason {
     NoIdentifier,         // the page held no category identifier
     NotInCatalogue,       // the catalogue lacks the identifier
     CatalogueMissing,     // the catalogue could not be fetched
+    NotReached,           // the run was cut short before the address
     BeyondLimit,          // the service's rule table let the run visit fewer addresses
 };
 
 struct BatchUndone {
     QString address; // as imported
-    UndoneReason reason = UndoneReason::NoProduct;
+    UndoneReason reason = UndoneReason::NotReached;
     int status = 0; // the HTTP status, for a gone offer
 };
 

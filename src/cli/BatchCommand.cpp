@@ -133,6 +133,14 @@ bool ReportOutages(Console& console, const BatchRunSummary& summary,
     return summary.ruleTableMissing || summary.catalogueMissing || !summary.withoutPage.isEmpty();
 }
 
+// `path` with the mark of a run cut short before its extension: "out.xlsx" -> "out_未完成.xlsx".
+QString UnfinishedName(const QString& path) {
+    const QFileInfo info(path);
+    const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
+    return info.absoluteDir().absoluteFilePath(info.completeBaseName() +
+                                               QString::fromUtf16(kUnfinishedMark) + suffix);
+}
+
 // Writes the addresses left undone beside the workbook at `written` and says where.
 void KeepUndone(Console& console, const BatchRunSummary& summary, const QString& written) {
     if (summary.undone.isEmpty())
@@ -285,17 +293,20 @@ int RunBatchCommand(const CliInvocation& run, CliPlatform& platform) {
         target.isEmpty() || !QFileInfo::exists(target) || CopyAccessRights(target, written);
 
     if (interrupted) {
-        // Rows of a run cut short never take the place of a finished file.
+        // Rows of a run cut short never take the place of a finished file, and their name
+        // says that they are unfinished.
         if (!target.isEmpty()) {
-            if (MoveFileWithoutReplacing(written, target))
-                written = target;
-            else if (const QString beside = KeepBeside(written, target, u"interrupted"_qs);
+            const QString unfinished = UnfinishedName(target);
+            if (MoveFileWithoutReplacing(written, unfinished))
+                written = unfinished;
+            else if (const QString beside = KeepBeside(written, unfinished, u"interrupted"_qs);
                      !beside.isEmpty())
                 written = beside;
             else if (!sheet->WroteToFallback())
                 scratch->setAutoRemove(false); // the rows collected are not thrown away
         }
         Fail(console, progressSaid + u"; the rows collected are in " + Native(written));
+        KeepUndone(console, summary, written);
         return exit_code::AfterSignal(platform.shutdown.Signal());
     }
 

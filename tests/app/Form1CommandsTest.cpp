@@ -497,6 +497,63 @@ private Q_SLOTS:
             QDir(m_rig->documents.path()).entryList({u"商品类目查询_*.xlsx"_qs}, QDir::Files);
         QCOMPARE(written.size(), rowsBefore > 0 ? 1 : 0);
         QVERIFY(m_rig->prompts.shown.isEmpty());
+        if (rowsBefore == 0)
+            return;
+        // Its name says it is unfinished; the address it did not reach is named and listed.
+        QVERIFY2(written.first().endsWith(u"_未完成.xlsx"), qPrintable(written.first()));
+        const QString workbook = QDir(m_rig->documents.path()).filePath(written.first());
+        const XlsxContent content = ReadXlsx(workbook);
+        QVERIFY2(content.error.isEmpty(), qPrintable(content.error));
+        const QString hangingAddress = m_market->BaseUrl() + QString::fromLatin1(hanging);
+        // No catalogue is published here: the first address has no category either.
+        QCOMPARE(content.sheetValues.value(u"未完成"_qs).value(u"A3"_qs), hangingAddress);
+        QCOMPARE(content.sheetValues.value(u"未完成"_qs).value(u"B3"_qs),
+                 u"查询中途停止，这个网址还没有查询"_qs);
+        QFile rerun(RerunListPath(workbook));
+        QVERIFY(rerun.open(QIODevice::ReadOnly));
+        QCOMPARE(rerun.readAll(), (Offer(u"123"_qs) + u"\r\n" + hangingAddress + u"\r\n").toUtf8());
+    }
+
+    // Esc during a batch stops it after the address in hand: the workbook is written and
+    // opened as unfinished, naming what was not reached, and the window stays.
+    void escapeStopsABatchAfterTheCurrentAddress() {
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        const QByteArray slow = "/market-a.vorlena.test/offer/124.html";
+        TestResponse late = TestResponse::Ok(
+            EncodeCodePage936(u"<meta offer>{\"cid\":424242,\"subject\":\"\\u6162\"}"_qs));
+        late.delayMs = 300;
+        m_market->Route(slow, late);
+        QTemporaryDir dir;
+        const QString path =
+            WriteList(dir, u"list.txt"_qs,
+                      Offer(u"123"_qs) + u"\r\n" + Offer(u"124"_qs) + u"\r\n" + Offer(u"125"_qs));
+        QVERIFY(!path.isEmpty());
+        m_rig->files.next = {path};
+        bool pressed = false;
+        connect(m_market, &TestHttpServer::requestReceived, this, [&](const ReceivedRequest& r) {
+            if (r.path == slow && !pressed) {
+                pressed = true;
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            }
+        });
+        QTest::mouseClick(Control(u"Command2"), Qt::LeftButton);
+        QVERIFY(pressed);
+        QVERIFY(m_form->isVisible());
+        QVERIFY(!m_rig->shutdown.IsRequested());
+        QCOMPARE(m_market->RequestsFor("/market-a.vorlena.test/offer/125.html").size(), 0);
+        QCOMPARE(m_rig->links.opened.size(), 1);
+        const QString workbook = m_rig->links.opened[0].toLocalFile();
+        QVERIFY2(workbook.endsWith(u"_未完成.xlsx"_qs), qPrintable(workbook));
+        const XlsxContent content = ReadXlsx(workbook);
+        QVERIFY2(content.error.isEmpty(), qPrintable(content.error));
+        // The address in hand was finished: its row is there.
+        QCOMPARE(content.values.value(u"A3"_qs), u"慢"_qs);
+        const QMap<QString, QString> undone = content.sheetValues.value(u"未完成"_qs);
+        QCOMPARE(undone.key(Offer(u"125"_qs)).isEmpty(), false);
+        QCOMPARE(undone.value(u"B" + undone.key(Offer(u"125"_qs)).mid(1)),
+                 u"查询中途停止，这个网址还没有查询"_qs);
+        VerifyIdle();
     }
 
     // What the batch left undone is named beside the workbook and runs again through 批量查询.

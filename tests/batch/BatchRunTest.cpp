@@ -438,6 +438,12 @@ private Q_SLOTS:
                  CellListing(Rows(
                      {{u"商品301"_qs, u"女装==>连衣裙"_qs,
                        m_app->rig.settings.offerPageBase + u"/offer/301.html", u"1031910"_qs}})));
+        // Its name says it is unfinished, and the addresses not reached are named.
+        QVERIFY2(QFileInfo(m_written).fileName().endsWith(u"_未完成.xlsx"), qPrintable(m_written));
+        const QString notReached = u"查询中途停止，这个网址还没有查询"_qs;
+        QCOMPARE(
+            CellListing(content.sheetValues.value(u"未完成"_qs)),
+            CellListing(Undone({{Offer(u"302"_qs), notReached}, {Offer(u"303"_qs), notReached}})));
         QCOMPARE(m_progress, (QStringList{Progress(3, 1), Progress(3, 2)}));
         QCOMPARE(m_market->RequestsFor(OfferPath(u"303"_qs)).size(), 0);
     }

@@ -32,6 +32,9 @@ private Q_SLOTS:
                                     << "/d/out_未完成.txt";
         QTest::newRow("dots in the name") << "/d/a.b.xlsx"
                                           << "/d/a.b_未完成.txt";
+        // A run cut short is marked once, not twice.
+        QTest::newRow("cut short") << "/d/商品类目查询_20270102_071500_未完成.xlsx"
+                                   << "/d/商品类目查询_20270102_071500_未完成.txt";
     }
     void namedAfterTheWorkbook() {
         QFETCH(QString, workbook);

@@ -826,10 +826,11 @@ private Q_SLOTS:
         QVERIFY(StartCli());
         const QString list = WriteDemoList();
         const QString output = m_cli->Folder(QStringLiteral("结果.xlsx"));
-        WriteFile(output, "the finished run of yesterday");
+        WriteFile(m_cli->Folder(QStringLiteral("结果_未完成.xlsx")), "the cut run of yesterday");
         // Someone else's link where the rows of a run cut short would go.
         const QString victim = m_cli->Folder(QStringLiteral("victim.xlsx"));
-        QVERIFY(QFile::link(victim, m_cli->Folder(QStringLiteral("结果 (interrupted).xlsx"))));
+        QVERIFY(
+            QFile::link(victim, m_cli->Folder(QStringLiteral("结果_未完成 (interrupted).xlsx"))));
         QTimer user;
         user.setInterval(5);
         connect(&user, &QTimer::timeout, this, [&] {
@@ -841,11 +842,12 @@ private Q_SLOTS:
             m_cli->Run({QStringLiteral("batch"), list, QStringLiteral("--output"), output});
         user.stop();
         QCOMPARE(code, 128 + SIGINT);
-        const QString rows = m_cli->Folder(QStringLiteral("结果 (interrupted 2).xlsx"));
+        const QString rows = m_cli->Folder(QStringLiteral("结果_未完成 (interrupted 2).xlsx"));
         QVERIFY2(m_cli->Error().contains(u"the rows collected are in " + rows + u'\n'),
                  qPrintable(m_cli->Error()));
         QVERIFY(!QFileInfo::exists(victim));
-        QVERIFY(QFileInfo(m_cli->Folder(QStringLiteral("结果 (interrupted).xlsx"))).isSymLink());
+        QVERIFY(
+            QFileInfo(m_cli->Folder(QStringLiteral("结果_未完成 (interrupted).xlsx"))).isSymLink());
         const XlsxContent content = ReadXlsx(rows);
         QVERIFY2(content.error.isEmpty(), qPrintable(content.error));
         QCOMPARE(content.values.value(u"A2"_qs), u"无线蓝牙耳机 入耳式降噪运动耳机 超长续航");
@@ -1021,22 +1023,30 @@ private Q_SLOTS:
         QVERIFY(!m_cli->Error().contains(u"Excel"));
     }
 
+    // A run cut short names its workbook "…_未完成", never in place of another file, and lists
+    // the addresses it did not reach.
     void batchInterrupted_data() {
-        QTest::addColumn<bool>("existing"); // a file stands at --output already
+        QTest::addColumn<QString>("existing"); // a file that stands in "out" already
         QTest::addColumn<int>("signal");
-        QTest::newRow("Ctrl+C, no file at the target") << false << int(SIGINT);
-        QTest::newRow("terminated, a file at the target") << true << int(SIGTERM);
-        QTest::newRow("terminal closed, a file at the target") << true << int(SIGHUP);
+        QTest::addColumn<QString>("rows"); // where the rows go
+        QTest::newRow("Ctrl+C, no file at the target")
+            << QString() << int(SIGINT) << u"结果_未完成.xlsx"_qs;
+        QTest::newRow("terminated, a file at the target")
+            << u"结果.xlsx"_qs << int(SIGTERM) << u"结果_未完成.xlsx"_qs;
+        QTest::newRow("terminal closed, an unfinished file there")
+            << u"结果_未完成.xlsx"_qs << int(SIGHUP) << u"结果_未完成 (interrupted).xlsx"_qs;
     }
     void batchInterrupted() {
-        QFETCH(bool, existing);
+        QFETCH(QString, existing);
         QFETCH(int, signal);
+        QFETCH(QString, rows);
         QVERIFY(StartCli());
         const QString list = WriteDemoList();
         const QString output = m_cli->Folder(QStringLiteral("out/结果.xlsx"));
         QVERIFY(QDir().mkpath(m_cli->Folder(QStringLiteral("out"))));
-        if (existing)
-            WriteFile(output, "the finished run of yesterday");
+        const QString standing = m_cli->Folder(u"out/"_qs + existing);
+        if (!existing.isEmpty())
+            WriteFile(standing, "the finished run of yesterday");
         // The signal arrives while the second address is being fetched.
         QTimer user;
         user.setInterval(5);
@@ -1050,8 +1060,7 @@ private Q_SLOTS:
         user.stop();
         QCOMPARE(code, 128 + signal);
         QCOMPARE(m_cli->Out(), QString()); // no made-up result
-        const QString rows =
-            existing ? m_cli->Folder(QStringLiteral("out/结果 (interrupted).xlsx")) : output;
+        const QString written = m_cli->Folder(u"out/"_qs + rows);
         // The addresses whose answers were in when the signal came are done; the rest are not.
         const QRegularExpressionMatch said =
             QRegularExpression(u"interrupted after (\\d) of 8 addresses; the rows collected are "
@@ -1060,13 +1069,21 @@ private Q_SLOTS:
         QVERIFY2(said.hasMatch(), qPrintable(m_cli->Error()));
         const int done = said.captured(1).toInt();
         QVERIFY(done >= 1 && done < 8);
-        QCOMPARE(said.captured(2), QDir::toNativeSeparators(rows));
-        const XlsxContent content = ReadXlsx(rows);
+        QCOMPARE(said.captured(2), QDir::toNativeSeparators(written));
+        const XlsxContent content = ReadXlsx(written);
         QVERIFY2(content.error.isEmpty(), qPrintable(content.error));
         QCOMPARE(content.values.value(u"A2"_qs), u"无线蓝牙耳机 入耳式降噪运动耳机 超长续航");
         QVERIFY(!content.values.contains(u"A9"_qs));
-        if (existing) {
-            QFile old(output);
+        // The last address was not reached: the second sheet and the list beside name it.
+        const QMap<QString, QString> undone = content.sheetValues.value(u"未完成"_qs);
+        const QString last = m_cli->market->DemoAddresses().constLast().second;
+        const QString lastRow = undone.key(last);
+        QVERIFY2(!lastRow.isEmpty(), qPrintable(CellListing(undone).join(u'|')));
+        QCOMPARE(undone.value(u'B' + lastRow.mid(1)), u"查询中途停止，这个网址还没有查询"_qs);
+        const QString rerun = RerunListPath(written);
+        QVERIFY2(ReadUrlListItems(ReadAll(rerun)).contains(last), qPrintable(rerun));
+        if (!existing.isEmpty()) {
+            QFile old(standing);
             QVERIFY(old.open(QIODevice::ReadOnly));
             QCOMPARE(old.readAll(), QByteArray("the finished run of yesterday"));
         }
@@ -1074,7 +1091,7 @@ private Q_SLOTS:
         const QStringList left =
             QDir(m_cli->Folder(QStringLiteral("out")))
                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-        QCOMPARE(left.size(), existing ? 2 : 1);
+        QCOMPARE(left.size(), existing.isEmpty() ? 2 : 3);
         QVERIFY(m_cli->links.opened.isEmpty());
     }
 

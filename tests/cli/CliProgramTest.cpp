@@ -431,6 +431,8 @@ private Q_SLOTS:
         const QString address = page.BaseUrl() + QString::fromUtf8(path);
         QTemporaryDir folder;
         const QString output = folder.filePath(QStringLiteral("out.xlsx"));
+        // A run cut short says so in its name.
+        const QString rows = folder.filePath(QStringLiteral("out_未完成.xlsx"));
         QStringList arguments{command, address};
         if (command == u"batch") {
             const QString list = WriteList(folder, address);
@@ -453,14 +455,15 @@ private Q_SLOTS:
         if (command == u"batch") {
             const QByteArray said =
                 (u"interrupted after 0 of 1 addresses; the rows collected are in " +
-                 QDir::toNativeSeparators(output))
+                 QDir::toNativeSeparators(rows))
                     .toUtf8();
             QVERIFY2(error.contains(said), error.constData());
-            // The rows (the headers) are at the target, and no scratch folder is left.
-            QVERIFY(QFileInfo(output).size() > 0);
+            // The rows (the headers) are beside the target, the address not reached listed
+            // for the next run, and no scratch folder is left.
+            QVERIFY(QFileInfo(rows).size() > 0);
             QCOMPARE(QDir(folder.path())
                          .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                     (QStringList{u"list.txt"_qs, u"out.xlsx"_qs}));
+                     (QStringList{u"list.txt"_qs, u"out_未完成.txt"_qs, u"out_未完成.xlsx"_qs}));
         }
 #endif
     }
