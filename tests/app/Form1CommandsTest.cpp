@@ -178,6 +178,41 @@ private Q_SLOTS:
         VerifyIdle();
     }
 
+    // The start-up exchange finds neither host: said before the window shows, and the first
+    // query, in the same outage, says nothing more.
+    void silentServiceAtStartUpIsSaidOnce() {
+        const QString hostA = m_service->BaseUrl();
+        m_service->Close();
+        m_form->RunStartupSequence();
+        const QStringList said{OutageNotice::ServiceDownText(hostA, m_rig->settings.serviceHostB)};
+        QCOMPARE(m_rig->prompts.shown, said);
+        Type(u"Text2", Offer(u"123"_qs));
+        QTest::mouseClick(Control(u"Command7"), Qt::LeftButton);
+        QCOMPARE(m_rig->prompts.shown, said);
+        VerifyIdle();
+    }
+
+    // A batch on a marketplace that does not answer says so once, not once an address, and
+    // names the cause for each address on the second sheet.
+    void unreachableMarketplaceIsSaidOnceForABatch() {
+        const QString host = m_market->HostAndPort();
+        QTemporaryDir dir;
+        const QString path =
+            WriteList(dir, u"list.txt"_qs, Offer(u"123"_qs) + u"\r\n" + Offer(u"124"_qs));
+        QVERIFY(!path.isEmpty());
+        m_market->Close();
+        m_rig->files.next = {path};
+        QTest::mouseClick(Control(u"Command2"), Qt::LeftButton);
+        QCOMPARE(m_rig->prompts.shown, QStringList{OutageNotice::MarketDownText(host, false)});
+        QCOMPARE(m_rig->links.opened.size(), 1);
+        const XlsxContent content = ReadXlsx(m_rig->links.opened[0].toLocalFile());
+        QVERIFY2(content.error.isEmpty(), qPrintable(content.error));
+        const QString cause = u"网页打不开：连接不上Vorlena网站（没有网络连接，或网站没有应答）"_qs;
+        QCOMPARE(content.sheetValues.value(u"未完成"_qs).value(u"B2"_qs), cause);
+        QCOMPARE(content.sheetValues.value(u"未完成"_qs).value(u"B3"_qs), cause);
+        VerifyIdle();
+    }
+
     // The marketplace does not answer: one message box names it, once per outage, and the
     // address goes to no browser (the browser component, missing here, would say so).
     void unreachableMarketplaceIsSaidOncePerOutage() {
