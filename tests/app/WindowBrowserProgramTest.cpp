@@ -3,6 +3,7 @@
 #include "app/Form1.h"
 #include "platform/ClientCookieFile.h"
 #include "platform/CodePage936.h"
+#include "platform/SharedCookieJar.h"
 #include "platform/WebProfileFolder.h"
 #include "support/ProcessGone.h"
 #include "support/TestHttpServer.h"
@@ -18,6 +19,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -36,6 +40,27 @@ QString Read(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+// A page without the product's marker, as the marketplace answers a login or a check, with a
+// cookie and the body's own lines.
+TestResponse Restricted(const QByteArray& cookie, const QByteArray& body = "please sign in") {
+    TestResponse response = TestResponse::Ok("<html><body>" + body + "</body></html>");
+    response.headers << qMakePair(QByteArrayLiteral("Set-Cookie"),
+                                  cookie + "=1; Max-Age=3600; Path=/");
+    return response;
+}
+
+TestResponse OfferSettingCookie(const QByteArray& cookie) {
+    TestResponse response = TestResponse::Ok(Offer());
+    response.headers << qMakePair(QByteArrayLiteral("Set-Cookie"),
+                                  cookie + "=1; Max-Age=3600; Path=/");
+    return response;
+}
+
+// The web engine's navigations say what they fetch for; the HTTP client's requests do not.
+bool FromTheBrowser(const ReceivedRequest& request) {
+    return request.headers.contains("sec-fetch-mode");
+}
+
 const QRegularExpression kWebEngine(u"libQt6WebEngine\\w*"_qs);
 
 } // namespace
@@ -51,6 +76,29 @@ class WindowBrowserProgramTest : public QObject {
 
     void Click(const char16_t* name) {
         m_form->findChild<QPushButton*>(QString::fromUtf16(name))->click();
+    }
+    void Query(const QString& address) {
+        m_form->findChild<QLineEdit*>(u"Text2"_qs)->setText(address);
+        Click(u"Command7");
+    }
+    QString Result() const { return m_form->findChild<QLabel*>(u"Label2"_qs)->text(); }
+    bool HasCookie(const QByteArray& name) const {
+        const QList<QNetworkCookie> cookies = m_rig->http.Jar().Cookies();
+        return std::any_of(cookies.begin(), cookies.end(),
+                           [&name](const QNetworkCookie& c) { return c.name() == name; });
+    }
+    // The Cookie header of the browser's first request for `path`, or of the client's last.
+    QByteArray CookieSent(const QByteArray& path, bool byTheBrowser) const {
+        const QList<ReceivedRequest> asked = m_market.RequestsFor(path);
+        QByteArray sent = "(not asked)";
+        for (const ReceivedRequest& request : asked) {
+            if (FromTheBrowser(request) != byTheBrowser)
+                continue;
+            sent = request.headers.value("cookie");
+            if (byTheBrowser)
+                break;
+        }
+        return sent;
     }
     bool Loaded(const QString& count) {
         return QTest::qWaitFor([&] { return m_form->Session().PopupCount == count; }, 60000);
@@ -129,6 +177,77 @@ private Q_SLOTS:
         QVERIFY(!asked.isEmpty());
         QVERIFY2(asked.last().headers.value("cookie").contains("login=yes"),
                  asked.last().headers.value("cookie").constData());
+        QVERIFY(m_form->BrowserProgram().IsRunning());
+    }
+
+    // One cookie store across the line, with nothing but the messages between the window and
+    // its browser program: the first load after a fetch carries the cookie that fetch
+    // received, and the first fetch after the load carries the cookie that load received.
+    void cookiesCrossTheLine_data() {
+        QTest::addColumn<QString>("page");
+        QTest::newRow("hand-off's window") << u"handOff"_qs;
+        QTest::newRow("login button's window") << u"login"_qs;
+        QTest::newRow("hidden page") << u"hidden"_qs;
+    }
+    void cookiesCrossTheLine() {
+        QFETCH(QString, page);
+        m_rig->timing.handOff = 60s;
+        // Running since an earlier need: the cookies cross with the requests, not the start.
+        QVERIFY(m_form->BrowserProgram().Start());
+        m_market.ClearRequests();
+        const QString market = m_market.BaseUrl();
+        QByteArray loaded;  // the page the browser loads after the fetch
+        QByteArray fetched; // the page the window fetches after that load
+        if (page == u"handOff") {
+            // The fetch meets a login page; the hand-off's window loads it (and gets a cookie
+            // of its own); closed, the fetch after it gets the product.
+            loaded = fetched = "/offer/h.html";
+            m_market.Route(
+                loaded, {Restricted("fetched"), Restricted("loaded"), TestResponse::Ok(Offer())});
+            const QString before = m_form->Session().PopupCount;
+            auto* poll = new QTimer(m_form.get());
+            connect(poll, &QTimer::timeout, m_form.get(), [this, poll, before] {
+                if (m_form->Session().PopupCount == before)
+                    return;
+                poll->deleteLater();
+                poll->stop();
+                // The user closes the window on its page.
+                m_form->BrowserProgram().Post(u"close"_qs, {}, QDeadlineTimer(30s));
+            });
+            poll->start(20);
+            Query(market + u"/offer/h.html");
+        } else if (page == u"login") {
+            loaded = "/member/sign-in.htm";
+            fetched = "/offer/after-login.html";
+            m_market.Route("/offer/before-login.html", OfferSettingCookie("fetched"));
+            m_market.Route(loaded, Restricted("loaded", "signed in"));
+            m_market.Route(fetched, TestResponse::Ok(Offer()));
+            Query(market + u"/offer/before-login.html");
+            QCOMPARE(Result(), u"商品名：连衣裙"_qs);
+            m_form->Session().BrowserUrl = market + QString::fromLatin1(loaded);
+            const QString count = QString::number(m_form->Session().PopupCount.toInt() + 1);
+            Click(u"Command4");
+            QVERIFY(Loaded(count));
+            // Nothing else is said: the program tells the cookie as its page receives it.
+            QVERIFY(QTest::qWaitFor([&] { return HasCookie("loaded"); }, 30000));
+            Query(market + QString::fromLatin1(fetched));
+        } else {
+            // "不再弹窗": no hand-off, the hidden page follows the script; its last page sets
+            // the cookie, and the window fetches that page.
+            m_form->Session().PopupCount = u"100"_qs;
+            loaded = "/offer/r.html";
+            fetched = "/offer/r-final.html";
+            m_market.Route(loaded,
+                           Restricted("fetched", "<script>location.replace('/offer/r-final.html')"
+                                                 "</script>"));
+            m_market.Route(fetched, OfferSettingCookie("loaded"));
+            Query(market + u"/offer/r.html");
+        }
+        QCOMPARE(Result(), u"商品名：连衣裙"_qs);
+        const QByteArray load = CookieSent(loaded, true);
+        QVERIFY2(load.contains("fetched=1"), load.constData());
+        const QByteArray fetch = CookieSent(fetched, false);
+        QVERIFY2(fetch.contains("loaded=1"), fetch.constData());
         QVERIFY(m_form->BrowserProgram().IsRunning());
     }
 
