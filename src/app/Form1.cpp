@@ -236,9 +236,6 @@ void Form1::EnterBusyState(const QString& text) {
     m_command8->setEnabled(false);
     m_frame5->show();
     m_label4->setText(text);
-    // Every command starts here, before its first fetch: a login passed meanwhile in the
-    // command line counts for it.
-    m_platform.http.RefreshCookies();
 }
 
 void Form1::LeaveBusyState() {
@@ -246,7 +243,6 @@ void Form1::LeaveBusyState() {
     m_command2->setEnabled(true);
     m_command8->setEnabled(true);
     m_frame5->hide();
-    m_platform.http.SaveCookies();
 }
 
 bool Form1::event(QEvent* event) {

@@ -43,6 +43,8 @@ public:
     // said on standard error once until a save succeeds again, the changes kept for the next
     // try. A save asked for while one waits for the lock is left to that one.
     bool Save();
+    // This process's changes that no save has taken yet.
+    bool HasUnsaved() const { return !m_pending.isEmpty(); }
 
     // How long a save waits for another process's lock before it gives up (and says so): the
     // limit of a fetch, a minute unless set.

@@ -8,6 +8,7 @@
 #include <QNetworkRequest>
 
 #include <algorithm>
+#include <utility>
 
 HttpClient::HttpClient(QString userAgent, Proxy proxy, QObject* parent)
     : QObject(parent)
@@ -71,6 +72,12 @@ QNetworkReply* HttpClient::Send(const QUrl& url, std::chrono::milliseconds limit
         request.setRawHeader("If-Modified-Since", copy->lastModified);
     QNetworkReply* reply = m_manager.get(request);
     reply->setReadBufferSize(m_answerLimit + 1);
+    if (m_cookieFile) {
+        // Connected before anyone else: the file is saved when the reply's reader learns of it.
+        // A reply given up without finishing tells nothing; the file's own gathering saves then.
+        m_underWay << reply;
+        connect(reply, &QNetworkReply::finished, this, &HttpClient::OnSettled);
+    }
     if (kept)
         reply->setProperty(kKeptUrl, url);
     if (copy)
@@ -252,6 +259,37 @@ void HttpClient::UseCookieFile(const QString& path, Shutdown& shutdown) {
         return;
     m_cookieFile = std::make_unique<ClientCookieFile>(path, Jar(), shutdown);
     m_cookieFile->SetLockWait(m_lockLimit);
+    // A change between requests comes from outside the fetches (the browser program's pages):
+    // saved once the handler that made it has returned.
+    const auto changed = [this] {
+        if (!IsIdle() || std::exchange(m_saveQueued, true))
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_saveQueued = false;
+                if (IsIdle())
+                    SaveUnsavedCookies();
+            },
+            Qt::QueuedConnection);
+    };
+    connect(&Jar(), &SharedCookieJar::cookieInserted, this, changed);
+    connect(&Jar(), &SharedCookieJar::cookieDeleted, this, changed);
+}
+
+bool HttpClient::IsIdle() {
+    m_underWay.removeIf([](const QPointer<QNetworkReply>& r) { return !r || r->isFinished(); });
+    return m_underWay.isEmpty();
+}
+
+void HttpClient::OnSettled() {
+    if (IsIdle())
+        SaveUnsavedCookies();
+}
+
+void HttpClient::SaveUnsavedCookies() {
+    if (m_cookieFile && m_cookieFile->HasUnsaved())
+        m_cookieFile->Save();
 }
 
 bool HttpClient::RefreshCookies() {

@@ -12,6 +12,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QList>
+#include <QPointer>
 
 #include <chrono>
 #include <functional>
@@ -82,7 +83,11 @@ public:
     SharedCookieJar& Jar();
 
     // Keeps the cookies in `path`, the file that the program's processes share. Once only.
-    // A save's wait for its lock ends at once on `shutdown`.
+    // A save's wait for its lock ends at once on `shutdown`. The client keeps the file up to
+    // date itself: every request takes in what other processes saved, and what this process
+    // set or dropped is saved as soon as no request is under way (a change made between
+    // requests, such as one from the browser program, at the next turn of the event loop), so
+    // a process started after a command finds that command's cookies.
     void UseCookieFile(const QString& path, Shutdown& shutdown);
     ClientCookieFile* CookieFile() const { return m_cookieFile.get(); }
     // No-ops without a cookie file. True when the file brought changes.
@@ -107,6 +112,9 @@ private:
     QNetworkReply* Send(const QUrl& url, std::chrono::milliseconds limit);
     void StartWaitingPrefetches();
     qsizetype EarlyIndex(quint64 serial) const;
+    bool IsIdle(); // no request under way
+    void OnSettled();
+    void SaveUnsavedCookies();
 
     QNetworkAccessManager m_manager;
     QList<Early> m_early;
@@ -116,4 +124,6 @@ private:
     qint64 m_answerLimit = Timing().maxAnswerBytes;
     std::unique_ptr<ClientCookieFile> m_cookieFile;
     std::unique_ptr<KeptCopies> m_copies;
+    QList<QPointer<QNetworkReply>> m_underWay; // sent; some may have finished or gone since
+    bool m_saveQueued = false;
 };
