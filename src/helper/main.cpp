@@ -11,6 +11,7 @@
 #include "platform/Display.h"
 #include "platform/InterruptWatcher.h"
 #include "platform/Shutdown.h"
+#include "web/EngineProcesses.h"
 #include "web/WebSandbox.h"
 
 #include <QApplication>
@@ -38,6 +39,7 @@ int main(int argc, char* argv[]) {
         qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
 #endif
     DisableWebSandboxWhenRoot();
+    ShareRenderersWithinASite();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     UseLayoutAppearance(); // the style and font the layout is tested with, on every platform

@@ -19,10 +19,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QJsonObject>
 #include <QNetworkCookie>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -493,6 +495,37 @@ private Q_SLOTS:
         QVERIFY(front->HasCookie("window"));
         Fetch(*front, Url("/echo"));
         QVERIFY2(CookieHeaderOf("/echo").contains("window=1"), CookieHeaderOf("/echo").constData());
+        QVERIFY(front->complaints.isEmpty());
+    }
+
+    // Going from one site to another and back, the hidden page keeps a renderer for each site
+    // instead of starting one for every load: a resolution costs no process start.
+    void resolutionsShareTheSitesRenderers() {
+        TestHttpServer other;
+        QVERIFY(other.Listen(QHostAddress(u"127.0.0.2"_qs)));
+        other.Route("/away",
+                    TestResponse::Ok(Html(QByteArray("<script>location.replace('" +
+                                                     Url("/final").toLatin1() + "')</script>")
+                                              .constData())));
+        auto front = MakeFront();
+        QVERIFY(front->resolver.ResolveThroughBrowser(Url("/final"))); // started, on this site
+        const qint64 pid = front->program.ProcessId();
+        const QList<qint64> running = GroupOf(pid);
+        QSet<qint64> started;
+        QTimer look;
+        connect(&look, &QTimer::timeout, this, [&] {
+            for (const qint64 member : GroupOf(pid)) {
+                if (!running.contains(member))
+                    started.insert(member);
+            }
+        });
+        look.start(5);
+        for (int k = 0; k < 6; ++k) {
+            const QString away = other.BaseUrl() + u"/away?k=" + QString::number(k);
+            QCOMPARE(front->resolver.ResolveThroughBrowser(away), std::optional(Url("/final")));
+        }
+        look.stop();
+        QVERIFY2(started.size() <= 2, qPrintable(u"%1 processes started"_qs.arg(started.size())));
         QVERIFY(front->complaints.isEmpty());
     }
 
