@@ -1,7 +1,10 @@
 // The window's own process beside its browser program: its memory at rest and with the
 // browser window open, the login button to the browser window's page (the program cold and
 // already running), and a login finished in the open browser window to its cookie in the
-// window's next fetch. This process is a window process: it links no web engine.
+// window's next fetch. Each round runs in a process of its own (this program again), so that
+// one round's memory is not the sum of those before it; a last run makes and destroys windows
+// in one process and follows its heap, to tell a leak from a process that has grown once.
+// These processes are window processes: they link no web engine.
 #include "BenchReport.h"
 #include "app/Form1.h"
 #include "platform/ClientCookieFile.h"
@@ -17,11 +20,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkCookie>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+
+#include <malloc.h>
 
 namespace {
 
@@ -40,6 +47,13 @@ double ResidentBytes() {
             return line.mid(6).trimmed().split(' ').value(0).toDouble() * 1024;
     }
     return 0;
+}
+
+// What the process's allocations hold now (glibc), after giving back what is free.
+double HeapBytes() {
+    malloc_trim(0);
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd);
 }
 
 bool WaitFor(const std::function<bool()>& condition, int ms = 60000) {
@@ -159,39 +173,110 @@ double LoadSeconds(int count, qsizetype* kept) {
     return seconds;
 }
 
+// The servers a round's window talks to, in the round's own process.
+struct Servers {
+    TestHttpServer service;
+    TestHttpServer market;
+    bool Listen() {
+        if (!service.Listen() || !market.Listen())
+            return false;
+        service.Route("/soft/qomra/get_lm2.asp", TestResponse::Ok(kRuleTable));
+        market.Route("/done", TestResponse::Ok("ok"));
+        market.Route("/probe", TestResponse::Ok("ok"));
+        return true;
+    }
+};
+
+// One round, this process's only one: its figures on standard output.
+int RunRound() {
+    Servers servers;
+    if (!servers.Listen())
+        return 1;
+    const Round round = Measure(servers.service, servers.market);
+    if (!round.ok)
+        return 1;
+    std::printf("%f %f %f %f %f\n", round.restBytes, round.openBytes, round.cold, round.warm,
+                round.loginToFetch);
+    return 0;
+}
+
+// `count` windows made, their browser window opened, and destroyed one after another in this
+// process: the heap in use and the resident size after each, on standard output.
+int RunWindows(int count) {
+    Servers servers;
+    if (!servers.Listen())
+        return 1;
+    for (int k = 0; k < count; ++k) {
+        if (!Measure(servers.service, servers.market).ok)
+            return 1;
+        Pause(300); // what the window left for later is deleted
+        // The servers' own logs are the rig's, not the window's.
+        servers.service.ClearRequests();
+        servers.market.ClearRequests();
+        // Freed memory that the allocator keeps counts as resident until it is given back.
+        const double resident = ResidentBytes();
+        const double heap = HeapBytes();
+        std::printf("%f %f %f\n", heap, resident, ResidentBytes());
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+// This program again with `argument`: the lines it printed, each split into numbers.
+QList<QList<double>> RunSelf(const QStringList& arguments) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForFinished(600000) || child.exitStatus() != QProcess::NormalExit ||
+        child.exitCode() != 0)
+        return {};
+    QList<QList<double>> lines;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        QList<double> numbers;
+        for (const QByteArray& word : line.split(' ')) {
+            if (!word.isEmpty())
+                numbers << word.toDouble();
+        }
+        if (!numbers.isEmpty())
+            lines << numbers;
+    }
+    return lines;
+}
+
+QString Megabytes(double bytes) {
+    return QString::number(bytes / 1e6, 'f', 1) + u" MB";
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"VorlenaBench"_qs);
+    if (argc > 1 && std::strcmp(argv[1], "--round") == 0)
+        return RunRound();
+    if (argc > 2 && std::strcmp(argv[1], "--windows") == 0)
+        return RunWindows(std::atoi(argv[2]));
     const int rounds = EnvironmentCount("BENCH_ROUNDS", 5);
-    TestHttpServer service;
-    TestHttpServer market;
-    if (!service.Listen() || !market.Listen())
-        return 1;
-    service.Route("/soft/qomra/get_lm2.asp", TestResponse::Ok(kRuleTable));
-    market.Route("/done", TestResponse::Ok("ok"));
-    market.Route("/probe", TestResponse::Ok("ok"));
 
     QList<double> rest, open, cold, warm, login;
     for (int r = 0; r <= rounds; ++r) {
-        const Round round = Measure(service, market);
-        if (!round.ok) {
+        const QList<QList<double>> said = RunSelf({u"--round"_qs});
+        if (said.isEmpty() || said.first().size() != 5) {
             std::fprintf(stderr, "round %d did not finish\n", r);
             return 1;
         }
-        Progress(u"browser program round " + QString::number(r) + u": rest " +
-                 QString::number(round.restBytes / 1e6, 'f', 1) + u" MB, open " +
-                 QString::number(round.openBytes / 1e6, 'f', 1) + u" MB, cold " +
-                 Milliseconds(round.cold) + u", warm " + Milliseconds(round.warm) +
-                 u", login to fetch " + Milliseconds(round.loginToFetch));
+        const QList<double>& round = said.first();
+        Progress(u"browser program round " + QString::number(r) +
+                 u" (a process of its own): rest " + Megabytes(round[0]) + u", open " +
+                 Megabytes(round[1]) + u", cold " + Milliseconds(round[2]) + u", warm " +
+                 Milliseconds(round[3]) + u", login to fetch " + Milliseconds(round[4]));
         if (r == 0)
             continue; // warms the file cache
-        rest << round.restBytes;
-        open << round.openBytes;
-        cold << round.cold;
-        warm << round.warm;
-        login << round.loginToFetch;
+        rest << round[0];
+        open << round[1];
+        cold << round[2];
+        warm << round[3];
+        login << round[4];
     }
     const double restMb = Median(rest) / 1e6;
     const double openMb = Median(open) / 1e6;
@@ -208,6 +293,31 @@ int main(int argc, char* argv[]) {
     PrintResult({u"login in the open browser window to its cookie in the window's next fetch"_qs,
                  Milliseconds(Median(login)), u"≤ 300 ms"_qs, QString(), Median(login) <= 0.3,
                  u"the window fetching back to back"_qs});
+
+    // Many windows, one process: a leak grows the heap by about the same with every window; a
+    // process that has filled its caches once stays where it is.
+    const int windows = EnvironmentCount("BENCH_WINDOWS", 12);
+    const QList<QList<double>> heap = RunSelf({u"--windows"_qs, QString::number(windows)});
+    if (heap.size() != windows || heap.first().size() != 3) {
+        std::fprintf(stderr, "the windows' process did not finish\n");
+        return 1;
+    }
+    for (qsizetype k = 0; k < heap.size(); ++k)
+        Progress(u"window " + QString::number(k + 1) + u" made and destroyed: heap in use " +
+                 QString::number(heap[k][0] / 1e3, 'f', 1) + u" KB, resident " +
+                 Megabytes(heap[k][1]) + u", " + Megabytes(heap[k][2]) +
+                 u" once the free heap is given back");
+    // From the second half on, when caches have filled.
+    const qsizetype from = heap.size() / 2;
+    const double perWindow = (heap.last()[0] - heap[from - 1][0]) / double(heap.size() - from);
+    PrintResult(
+        {u"window made and destroyed %1 times in one process, heap per window"_qs.arg(windows),
+         QString::number(perWindow / 1e3, 'f', 1) + u" KB", u"no steady growth"_qs,
+         u"heap after the first " + Megabytes(heap.first()[0]) + u", after the last " +
+             Megabytes(heap.last()[0]) + u"; resident " + Megabytes(heap.first()[1]) + u" → " +
+             Megabytes(heap.last()[1]) + u" (" + Megabytes(heap.first()[2]) + u" → " +
+             Megabytes(heap.last()[2]) + u" with the free heap given back)",
+         perWindow < 50e3, u"the second half's growth, per window"_qs});
 
     // The shared file as another process may have left it: taken in with one pass, capped.
     QList<double> small, large;
