@@ -208,7 +208,34 @@ bool ClientCookieFile::Save() {
     return saved;
 }
 
-bool ClientCookieFile::Write(QString& problem) {
+bool ClientCookieFile::SaveUnlessLocked() {
+    if (m_path.isEmpty() || m_saving || m_pending.isEmpty())
+        return false;
+    m_saveSoon.stop();
+    m_saving = true;
+    const std::chrono::milliseconds wait = std::exchange(m_lockWait, 0ms);
+    QString problem;
+    bool held = false;
+    const bool saved = Write(problem, &held);
+    m_lockWait = wait;
+    m_saving = false;
+    if (saved) {
+        m_saidUnsaved = false;
+        return true;
+    }
+    if (held) {
+        m_saveSoon.start();
+        return false;
+    }
+    if (!m_pending.isEmpty() && !m_saidUnsaved) {
+        m_saidUnsaved = true;
+        NoteOnStandardError(u"the cookies could not be saved in " + Native(m_path) +
+                            (problem.isEmpty() ? QString() : u": " + problem));
+    }
+    return false;
+}
+
+bool ClientCookieFile::Write(QString& problem, bool* held) {
     const QFileInfo info(m_path);
     // No folder means no file to take in: a run without cookies leaves the user's data alone.
     if (m_pending.isEmpty() && !info.dir().exists())
@@ -222,6 +249,8 @@ bool ClientCookieFile::Write(QString& problem) {
     lock.setStaleLockTime(10s);
     if (const LockResult taken = m_locks.Take(lock, m_lockWait); !taken.Taken()) {
         problem = taken.problem;
+        if (held)
+            *held = taken.outcome == LockResult::Outcome::Held;
         return false;
     }
 

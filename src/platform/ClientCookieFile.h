@@ -45,6 +45,9 @@ public:
     bool Save();
     // This process's changes that no save has taken yet.
     bool HasUnsaved() const { return !m_pending.isEmpty(); }
+    // The same save, without waiting for a lock that another process holds: then nothing is
+    // said and the changes wait for the next save, which the gathering makes soon.
+    bool SaveUnlessLocked();
 
     // How long a save waits for another process's lock before it gives up (and says so): the
     // limit of a fetch, a minute unless set.
@@ -55,7 +58,7 @@ private:
     // no plain file is there (said once).
     QList<QNetworkCookie> ReadCookies();
     bool Apply(const QList<QNetworkCookie>& fileCookies); // true when the jar changed
-    bool Write(QString& problem);
+    bool Write(QString& problem, bool* held = nullptr);
     void OnInserted(const QNetworkCookie& cookie);
     void OnDeleted(const QNetworkCookie& cookie);
 

@@ -288,8 +288,9 @@ void HttpClient::OnSettled() {
 }
 
 void HttpClient::SaveUnsavedCookies() {
+    // Never held up by another process's save: the file's own gathering waits for that one.
     if (m_cookieFile && m_cookieFile->HasUnsaved())
-        m_cookieFile->Save();
+        m_cookieFile->SaveUnlessLocked();
 }
 
 bool HttpClient::RefreshCookies() {

@@ -7,11 +7,17 @@
 #include "platform/Shutdown.h"
 #include "support/TestHttpServer.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QNetworkCookie>
 #include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 
@@ -84,6 +90,31 @@ private Q_SLOTS:
         QVERIFY2(Read(path).contains("b=2"), Read(path).constData());
         delete stalled;
         delete reply;
+    }
+
+    // Another process's lock on the file holds no fetch up: the save after it waits for no
+    // lock, says nothing, and the changes go with the next save once the lock is free.
+    void lockHeldElsewhereHoldsNoFetchUp() {
+        const QString path = NextFile();
+        HttpClient http(u"test"_qs, HttpClient::Proxy::None);
+        http.SetLockLimit(1h);
+        UseFile(http, path);
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        auto held = std::make_unique<QLockFile>(path + u".lock");
+        QVERIFY(held->tryLock(0));
+        QElapsedTimer clock;
+        clock.start();
+        QNetworkReply* first = http.Get(QUrl(m_server.BaseUrl() + u"/a"));
+        QVERIFY(QTest::qWaitFor([&] { return first->isFinished(); }, 10000));
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(http.CookieFile()->HasUnsaved());
+        held.reset();
+        QNetworkReply* second = http.Get(QUrl(m_server.BaseUrl() + u"/b"));
+        QVERIFY(QTest::qWaitFor([&] { return second->isFinished(); }, 10000));
+        const QByteArray saved = Read(path);
+        QVERIFY2(saved.contains("a=1") && saved.contains("b=2"), saved.constData());
+        delete first;
+        delete second;
     }
 
     // A cookie put into the jar between requests, as the browser program's messages do.
