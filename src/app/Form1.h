@@ -1,10 +1,10 @@
 // The main window: query, report and side panels, the busy panel, and the shared session.
 #pragma once
 
-#include "fetch/BrowserProgramClient.h"
+#include "browserline/BrowserProgramClient.h"
+#include "browserline/RemoteBrowserWindow.h"
+#include "browserline/RemoteResolver.h"
 #include "fetch/HandOffToBrowser.h"
-#include "fetch/RemoteBrowserWindow.h"
-#include "fetch/RemoteResolver.h"
 #include "platform/ProcessBrowserLink.h"
 #include "session/ServiceHosts.h"
 #include "session/SessionFields.h"

@@ -2,12 +2,12 @@
 // needs it and kept for the run, so the command line itself never loads a web engine.
 #pragma once
 
+#include "browserline/BrowserProgramClient.h"
+#include "browserline/RemoteBrowserWindow.h"
+#include "browserline/RemoteResolver.h"
 #include "cli/Console.h"
-#include "fetch/BrowserProgramClient.h"
 #include "fetch/HandOff.h"
 #include "fetch/HandOffToBrowser.h"
-#include "fetch/RemoteBrowserWindow.h"
-#include "fetch/RemoteResolver.h"
 #include "fetch/Resolver.h"
 #include "platform/HttpClient.h"
 #include "platform/ProcessBrowserLink.h"

@@ -1,7 +1,7 @@
 #include "helper/BrowserService.h"
 
 #include "browser/BrowserWindow.h"
-#include "fetch/CookieChanges.h"
+#include "browserline/CookieChanges.h"
 #include "platform/HttpClient.h"
 #include "web/HiddenPageResolver.h"
 #include "web/WebProfile.h"

@@ -2,7 +2,7 @@
 // profile of one front end, driven by its requests and reporting what the window did.
 #pragma once
 
-#include "fetch/BrowserProtocol.h"
+#include "browserline/BrowserProtocol.h"
 #include "platform/LinkOpener.h"
 #include "platform/Prompts.h"
 #include "platform/Shutdown.h"

@@ -2,10 +2,10 @@
 // interleaved with the window's show and close, while two busy processes share its two cores:
 // no answer past its limit, every location right, every capture its own closing's.
 // SOAK_RESOLUTIONS and SOAK_HANDOFFS change the counts (200 and 30).
-#include "fetch/BrowserProgramClient.h"
+#include "browserline/BrowserProgramClient.h"
+#include "browserline/RemoteBrowserWindow.h"
+#include "browserline/RemoteResolver.h"
 #include "fetch/HandOffToBrowser.h"
-#include "fetch/RemoteBrowserWindow.h"
-#include "fetch/RemoteResolver.h"
 #include "platform/HttpClient.h"
 #include "platform/ProcessBrowserLink.h"
 #include "support/TestHttpServer.h"

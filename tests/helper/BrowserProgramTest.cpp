@@ -1,10 +1,10 @@
 // The browser program across the process line, as the window and the command line drive it:
 // the real vorlena-browser, started through the front end's own client, its window's fields
 // kept in this process. Faults are made for real: a killed, a stopped and a lying program.
-#include "fetch/BrowserProgramClient.h"
+#include "browserline/BrowserProgramClient.h"
+#include "browserline/RemoteBrowserWindow.h"
+#include "browserline/RemoteResolver.h"
 #include "fetch/HandOffToBrowser.h"
-#include "fetch/RemoteBrowserWindow.h"
-#include "fetch/RemoteResolver.h"
 #include "platform/ClientCookieFile.h"
 #include "platform/HttpClient.h"
 #include "platform/ProcessBrowserLink.h"

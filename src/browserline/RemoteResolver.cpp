@@ -1,4 +1,4 @@
-#include "fetch/RemoteResolver.h"
+#include "browserline/RemoteResolver.h"
 
 #include <chrono>
 

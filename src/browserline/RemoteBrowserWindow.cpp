@@ -1,4 +1,4 @@
-#include "fetch/RemoteBrowserWindow.h"
+#include "browserline/RemoteBrowserWindow.h"
 
 #include "platform/ProcessBrowserLink.h"
 #include "platform/Text.h"

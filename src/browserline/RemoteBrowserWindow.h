@@ -2,7 +2,7 @@
 // its pop-up button and its closings written into this process's session fields.
 #pragma once
 
-#include "fetch/BrowserProgramClient.h"
+#include "browserline/BrowserProgramClient.h"
 #include "fetch/BrowserWindowHost.h"
 #include "platform/Timing.h"
 #include "session/SessionFields.h"

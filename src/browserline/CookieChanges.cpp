@@ -1,4 +1,4 @@
-#include "fetch/CookieChanges.h"
+#include "browserline/CookieChanges.h"
 
 #include "platform/SharedCookieJar.h"
 

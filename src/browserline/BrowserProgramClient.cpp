@@ -1,4 +1,4 @@
-#include "fetch/BrowserProgramClient.h"
+#include "browserline/BrowserProgramClient.h"
 
 #include "platform/Wait.h"
 

@@ -3,8 +3,8 @@
 // ended with all it started. The next need after an end starts a new one.
 #pragma once
 
-#include "fetch/BrowserProtocol.h"
-#include "fetch/CookieChanges.h"
+#include "browserline/BrowserProtocol.h"
+#include "browserline/CookieChanges.h"
 #include "platform/BrowserLink.h"
 #include "platform/Shutdown.h"
 #include "platform/Timing.h"

@@ -1,7 +1,7 @@
 // The redirect resolution on the browser program's hidden page.
 #pragma once
 
-#include "fetch/BrowserProgramClient.h"
+#include "browserline/BrowserProgramClient.h"
 #include "fetch/Resolver.h"
 #include "platform/Timing.h"
 

@@ -1,4 +1,4 @@
-#include "fetch/BrowserProtocol.h"
+#include "browserline/BrowserProtocol.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>
