@@ -3,7 +3,7 @@
 #include "DemoMarket.h"
 #include "app/Form1.h"
 #include "browser/WebRig.h"
-#include "helper/InProcessBrowser.h"
+#include "browserprogram/InProcessBrowser.h"
 #include "platform/ClientCookieFile.h"
 #include "platform/WebProfileFolder.h"
 #include "tools/StandInOptions.h"

@@ -1,7 +1,7 @@
 #include "FaultFixtures.h"
 #include "RandomInputs.h"
 #include "browser/WebRig.h"
-#include "helper/InProcessBrowser.h"
+#include "browserprogram/InProcessBrowser.h"
 
 namespace {
 

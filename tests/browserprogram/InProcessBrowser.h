@@ -3,7 +3,7 @@
 // crosses the process line itself is tested with the real program.
 #pragma once
 
-#include "helper/BrowserService.h"
+#include "browserprogram/BrowserService.h"
 #include "platform/BrowserLink.h"
 #include "platform/LinkOpener.h"
 #include "platform/Prompts.h"

@@ -1,4 +1,4 @@
-#include "helper/BrowserService.h"
+#include "browserprogram/BrowserService.h"
 
 #include "browser/BrowserWindow.h"
 #include "browserline/CookieChanges.h"

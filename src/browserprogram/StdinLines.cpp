@@ -1,4 +1,4 @@
-#include "helper/StdinLines.h"
+#include "browserprogram/StdinLines.h"
 
 #include <cstdio>
 

@@ -2,12 +2,12 @@
 // the command line, in a process of its own, so that neither of them loads a web engine and a
 // fault of the engine takes neither with it. JSON lines on standard input and output; the end
 // of standard input means the front end has gone.
+#include "browserprogram/BrowserService.h"
+#include "browserprogram/StdinLines.h"
 #include "desktop/Appearance.h"
 #include "desktop/QtLinkOpener.h"
 #include "desktop/QtPrompts.h"
 #include "desktop/QtTranslation.h"
-#include "helper/BrowserService.h"
-#include "helper/StdinLines.h"
 #include "platform/Display.h"
 #include "platform/InterruptWatcher.h"
 #include "platform/Shutdown.h"
