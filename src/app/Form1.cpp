@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QTimer>
 
 #include <cstdio>
@@ -251,6 +252,16 @@ bool Form1::event(QEvent* event) {
         Q_EMIT firstPainted();
     }
     return QWidget::event(event);
+}
+
+void Form1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    // The hint is there to be replaced: what the user types or pastes first takes its place.
+    m_text2->setFocus();
+    m_text2->selectAll();
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

@@ -51,6 +51,7 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool event(QEvent* event) override;
@@ -73,6 +74,7 @@ private:
 
     Platform& m_platform;
     bool m_painted = false;
+    bool m_shown = false;
     SessionFields m_session;
     ServiceHosts m_hosts;
     std::unique_ptr<ProcessBrowserLink> m_ownBrowserLink; // unless the platform gives one

@@ -4,6 +4,8 @@
 #include "support/TestRig.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
 #include <QFrame>
 #include <QHash>
 #include <QImage>
@@ -343,6 +345,29 @@ private Q_SLOTS:
             QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 5, box->height() / 2));
             QCOMPARE(box->text(), QString());
         }
+    }
+
+    // The hint is selected at the first show: what the user types or pastes replaces it.
+    void hintGivesWayToTheFirstInput_data() {
+        QTest::addColumn<bool>("paste");
+        QTest::newRow("typed") << false;
+        QTest::newRow("pasted") << true;
+    }
+    void hintGivesWayToTheFirstInput() {
+        QFETCH(bool, paste);
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        auto* text2 = Control<QLineEdit>("Text2");
+        QCOMPARE(QApplication::focusWidget(), text2);
+        QCOMPARE(text2->selectedText(), u"输入Vorlena商品网址"_qs);
+        const QString address = u"http://offer.vorlena.test/offer/1.html"_qs;
+        if (paste) {
+            QGuiApplication::clipboard()->setText(address);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QTest::keyClicks(QApplication::focusWidget(), address);
+        }
+        QCOMPARE(text2->text(), address);
     }
 
     void busyState() {
