@@ -1,5 +1,6 @@
 #include "app/Form1.h"
 
+#include "app/ResultLine.h"
 #include "app/WindowWorkbook.h"
 #include "batch/BatchRun.h"
 #include "batch/RerunList.h"
@@ -315,8 +316,8 @@ void Form1::OnCommand7Click() {
     EnterBusyState(QStringLiteral("正在查询......"));
     const SingleQueryResult result = RunSingleQuery(m_context, address);
     if (!m_platform.shutdown.IsRequested()) {
-        m_label2->setText(result.nameLine);
-        m_label3->setText(result.categoryLine);
+        ShowResultLine(*m_label2, result.nameLine);
+        ShowResultLine(*m_label3, result.categoryLine);
         m_outages.NoteService(result.serviceAnswered);
         m_outages.NotePage(address, result.page);
         m_outages.Tell();

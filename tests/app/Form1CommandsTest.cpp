@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QTimer>
 
 namespace {
@@ -138,6 +139,42 @@ private Q_SLOTS:
         QCOMPARE(Control<QLabel>(u"Label3")->text(), u"商品类目：没找到该商品类目"_qs);
         QVERIFY(m_rig->prompts.shown.isEmpty());
         VerifyIdle();
+    }
+
+    // A result line too small for its text shows the whole of it in a tooltip, as it stands;
+    // one that shows all of it has none, also after a longer one.
+    void resultLineTooltip_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("tooltip");
+        QTest::newRow("short") << u"连衣裙"_qs << false;
+        QTest::newRow("longer than the line") << QString(60, u'裙') << true;
+        QTest::newRow("one word wider than the line") << QString(120, u'x') << true;
+        QTest::newRow("markup") << u"<b>粗体</b>&amp;"_qs.repeated(12) << true;
+    }
+    void resultLineTooltip() {
+        QFETCH(QString, name);
+        QFETCH(bool, tooltip);
+        QString escaped;
+        for (const QChar c : name)
+            escaped += u"\\u" + QString::number(c.unicode(), 16).rightJustified(4, u'0');
+        m_market->Route(
+            "/market-a.vorlena.test/offer/124.html",
+            TestResponse::Ok(EncodeCodePage936(u"<meta offer>{\"cid\":424242,\"subject\":\""_qs +
+                                               escaped + u"\"}"_qs)));
+        auto* label2 = Control<QLabel>(u"Label2");
+        Type(u"Text2", Offer(u"124"_qs));
+        QTest::mouseClick(Control(u"Command7"), Qt::LeftButton);
+        QCOMPARE(label2->text(), u"商品名："_qs + name);
+        QCOMPARE(label2->toolTip().isEmpty(), !tooltip);
+        if (tooltip)
+            QCOMPARE(QTextDocumentFragment::fromHtml(label2->toolTip()).toPlainText(),
+                     label2->text());
+        QVERIFY(Control<QLabel>(u"Label3")->toolTip().isEmpty());
+
+        Type(u"Text2", Offer(u"123"_qs));
+        QTest::mouseClick(Control(u"Command7"), Qt::LeftButton);
+        QCOMPARE(label2->text(), u"商品名：连衣裙"_qs);
+        QVERIFY(label2->toolTip().isEmpty());
     }
 
     // An installation without the browser component: the login button and a page that needs

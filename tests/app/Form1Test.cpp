@@ -321,9 +321,12 @@ private Q_SLOTS:
         QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(40, 8));
         QVERIFY(label->hasSelectedText());
         QVERIFY(label->text().startsWith(label->selectedText()));
-        // ...and the keyboard selects all of it for copying.
+        // ...and the keyboard selects all of it and copies it.
         QTest::keyClick(label, Qt::Key_A, Qt::ControlModifier);
         QCOMPARE(label->selectedText(), label->text());
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), label->text());
     }
 
     void clickEmptiesTheBox_data() {
