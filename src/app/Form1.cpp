@@ -153,7 +153,8 @@ Form1::Form1(Platform& platform, QWidget* parent)
     m_browserProgram.ShareCookies(platform.http.Jar());
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &Form1::StopBatch);
-    // An installation without the browser component: said once, then every need is declined.
+    // An installation without the browser component: a page that needs it says so once a run,
+    // then every need is declined.
     m_browserProgram.SetTellNotInstalled(
         [this] { m_platform.prompts.Inform(QString::fromUtf16(kBrowserNotInstalled)); });
 }
@@ -465,5 +466,11 @@ void Form1::RejectReportAddress(const QString& message) {
 }
 
 void Form1::OnCommand4Click() {
+    // The user asked for the window: each click is told why none comes, whatever a page
+    // needing the browser was told before.
+    if (!m_browserProgram.IsInstalled()) {
+        m_platform.prompts.Inform(QString::fromUtf16(kBrowserNotInstalled));
+        return;
+    }
     m_browserWindow.ShowBrowserWindow();
 }

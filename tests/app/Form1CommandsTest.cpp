@@ -177,9 +177,9 @@ private Q_SLOTS:
         QVERIFY(label2->toolTip().isEmpty());
     }
 
-    // An installation without the browser component: the login button and a page that needs
-    // the browser say so once in all, and the query still ends.
-    void missingBrowserProgramIsSaidOnce() {
+    // An installation without the browser component: each click of the login button says so,
+    // a page that needs the browser says so once a run, and the queries still end.
+    void missingBrowserProgramIsSaid() {
         QTemporaryDir installation;
         m_form.reset();
         m_platform->browserProgram = installation.filePath(u"vorlena-browser"_qs);
@@ -192,13 +192,20 @@ private Q_SLOTS:
         QTest::mouseClick(Control(u"Command4"), Qt::LeftButton);
         QCOMPARE(m_rig->prompts.shown, QStringList{missing});
         QTest::mouseClick(Control(u"Command4"), Qt::LeftButton);
+        QCOMPARE(m_rig->prompts.shown, QStringList(2, missing));
         m_market->Route("/market-a.vorlena.test/offer/9.html",
                         TestResponse::Ok(EncodeCodePage936(u"访问受限了"_qs)));
         Type(u"Text2", Offer(u"9"_qs));
-        QTest::mouseClick(Control(u"Command7"), Qt::LeftButton);
-        QVERIFY(!m_market->RequestsFor("/market-a.vorlena.test/offer/9.html").isEmpty());
-        QCOMPARE(m_rig->prompts.shown.count(missing), 1);
-        VerifyIdle();
+        for (int query = 1; query <= 2; ++query) {
+            const qsizetype asked =
+                m_market->RequestsFor("/market-a.vorlena.test/offer/9.html").size();
+            QTest::mouseClick(Control(u"Command7"), Qt::LeftButton);
+            QVERIFY(m_market->RequestsFor("/market-a.vorlena.test/offer/9.html").size() > asked);
+            QCOMPARE(m_rig->prompts.shown, QStringList(3, missing));
+            VerifyIdle();
+        }
+        QTest::mouseClick(Control(u"Command4"), Qt::LeftButton);
+        QCOMPARE(m_rig->prompts.shown, QStringList(4, missing));
     }
 
     // Neither service host answers: the query still ends, and the window says why once.
