@@ -29,6 +29,8 @@ public:
                       Shutdown& shutdown, Console& console, SessionFields& session);
     ~CliBrowserProgram(); // ends the program
 
+    // False when the installation has no browser program: --browser would not help.
+    bool IsInstalled() const { return m_program.IsInstalled(); }
     Resolver& BrowserResolver() { return m_resolver; }
     // Shows the browser window for the hand-off; only with --browser on a desktop.
     HandOff& BrowserHandOffs() { return m_handOff; }

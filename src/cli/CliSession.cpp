@@ -84,6 +84,9 @@ QString CliSession::NoPageReason(const PageOutcome& page) const {
         return QStringLiteral("no answer");
     if (!page.handOff || page.handOffGavePage)
         return QStringLiteral("an empty page");
+    if (!m_browser.IsInstalled())
+        return QStringLiteral("the marketplace asks for a login or a check, and the browser "
+                              "component is not installed");
     if (!m_browserAsked)
         return QStringLiteral("the marketplace asks for a login or a check: run with --browser");
     if (!m_browserWindow)

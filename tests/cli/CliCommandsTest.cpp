@@ -209,7 +209,7 @@ private Q_SLOTS:
     }
 
     // Without its helper (an installation without the browser component) the command goes on
-    // as if no browser were there, and says so once.
+    // as if no browser were there, says so once, and gives no hint at --browser.
     void missingBrowserHelperIsSaidOnce() {
         QVERIFY(StartCli());
         m_cli->browserHelper = m_cli->Folder(QStringLiteral("no-such-helper"));
@@ -220,6 +220,9 @@ private Q_SLOTS:
         QCOMPARE(m_cli->Error().count(u"vorlena-lookup: 浏览器组件未安装，无法打开登录窗口。\n"),
                  1);
         QCOMPARE(m_cli->Error().count(u"no page for " + offer), 2);
+        // --browser would not help: the reason says what is missing instead.
+        QCOMPARE(m_cli->Error().count(u"the browser component is not installed"), 2);
+        QVERIFY2(!m_cli->Error().contains(u"--browser"), qPrintable(m_cli->Error()));
     }
 
     // A browser program that starts and never answers: said with the page it was asked for and
