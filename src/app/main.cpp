@@ -41,7 +41,8 @@ int main(int argc, char* argv[]) {
     if (!MayRunWithCodePage936(CheckCodePage936Converter(), prompts))
         return 2;
     QtLinkOpener links;
-    QtFileChooser files;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QtFileChooser files(documents);
     Platform platform{settings,
                       timing,
                       http,
@@ -49,7 +50,7 @@ int main(int argc, char* argv[]) {
                       prompts,
                       links,
                       files,
-                      QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                      documents,
                       UserWebProfileFolder(),
                       BrowserProgramBesideThisProgram(),
                       nullptr};
