@@ -2,15 +2,10 @@
 // every other text of the program is.
 #pragma once
 
-#include <QString>
-#include <QStringList>
+#include "platform/Translations.h"
 
 class QCoreApplication;
 
-// Where qtbase_zh_CN.qm is looked for, in order: "translations" beside the program (the
-// Windows install folder), then Qt's own translations folder.
-QStringList QtTranslationFolders();
-
-// Installs Qt's Chinese texts for `app` (which owns them); false when no folder holds them,
-// and the English ones stay.
+// Installs Qt's Chinese texts (qtbase_zh_CN.qm, from QtTranslationFolders) for `app`, which
+// owns them; false when no folder holds them, and the English ones stay.
 bool LoadQtChineseTexts(QCoreApplication& app);
