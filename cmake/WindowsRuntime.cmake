@@ -83,12 +83,12 @@ foreach(folder IN LISTS _vorlena_plugin_folders)
   endforeach()
 endforeach()
 
-# Qt's own texts in Chinese ("确定", "取消", the file dialog): the window loads them from
-# translations\ beside it. A .qm file is the same on every platform, so a cross build may take
+# Qt's own texts in Chinese ("确定", "取消", the file dialog, the command line's option parser):
+# the window and the command line load them from translations\ beside them. A .qm file is the same on every platform, so a cross build may take
 # the build machine's (Debian: qt6-translations-l10n).
 set(VORLENA_QT_TRANSLATIONS_DIR "" CACHE PATH
   "Folder holding qtbase_zh_CN.qm for the Windows install folder (default: the Qt kit's, then /usr/share/qt6/translations)")
-if(TARGET vorlena_gui OR TARGET vorlena_browser_helper)
+if(TARGET vorlena_gui OR TARGET vorlena_browser_helper OR TARGET vorlena_cli)
   set(_vorlena_translation_dirs ${VORLENA_QT_TRANSLATIONS_DIR})
   if(QT6_INSTALL_PREFIX AND QT6_INSTALL_TRANSLATIONS)
     list(APPEND _vorlena_translation_dirs "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_TRANSLATIONS}")

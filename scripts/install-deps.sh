@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
-  qt6-webengine-dev qt6-webengine-dev-tools qt6-translations-l10n
+  qt6-webengine-dev qt6-webengine-dev-tools qt6-translations-l10n qt6-l10n-tools
   libqt6sql6-sqlite libicu-dev
   libxlsxwriter-dev
   python3-openpyxl

@@ -31,6 +31,7 @@ install_packages() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends \
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools \
     wine wine64 nsis xvfb xdotool xclip imagemagick fonts-noto-cjk locales qt6-translations-l10n \
+    qt6-l10n-tools \
     qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools \
     libqt6opengl6-dev libgl-dev libqt6sql6-sqlite libxlsxwriter-dev \
     cmake ninja-build g++ pkg-config dpkg-dev python3-openpyxl sqlite3 file curl

@@ -22,7 +22,7 @@ BrowserProgramClient::BrowserProgramClient(BrowserLink& link, const Settings& se
     connect(&m_hangCheck, &QTimer::timeout, this, [this] {
         for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it) {
             if (!it->reply && it->deadline.hasExpired()) {
-                Fail(QStringLiteral("the browser program stopped answering"));
+                Fail(tr("the browser program stopped answering"));
                 return;
             }
         }
@@ -55,7 +55,7 @@ bool BrowserProgramClient::Start() {
     m_reader.Clear();
     m_failing = false;
     if (!m_link.Start(&problem)) {
-        m_complain(u"the browser program did not start (" + problem + u')');
+        m_complain(tr("the browser program did not start (%1)").arg(problem));
         m_gaveUp = !m_startAfterFault;
         return false;
     }
@@ -148,7 +148,7 @@ void BrowserProgramClient::OnReceived(const QByteArray& bytes) {
         OnLine(line);
     }
     if (!fits && !m_failing)
-        Fail(QStringLiteral("a line from the browser program is longer than any page"));
+        Fail(tr("a line from the browser program is longer than any page"));
 }
 
 QJsonObject BrowserProgramClient::TakeCookies() {
@@ -158,13 +158,13 @@ QJsonObject BrowserProgramClient::TakeCookies() {
 void BrowserProgramClient::OnLine(const QByteArray& line) {
     const std::optional<BrowserMessage> message = DecodeBrowserMessage(line);
     if (!message || message->kind == BrowserMessage::Kind::Request) {
-        Fail(QStringLiteral("the browser program sent a line that is no message of its"));
+        Fail(tr("the browser program sent a line that is no message of its"));
         return;
     }
     // Until it has stated its protocol, nothing else it says can be read right.
     if (m_helloId != 0 &&
         (message->kind == BrowserMessage::Kind::Event || message->id != m_helloId)) {
-        Fail(QStringLiteral("the browser program spoke before its first answer"));
+        Fail(tr("the browser program spoke before its first answer"));
         return;
     }
     // What its pages set counts before anything this message sets off.
@@ -176,7 +176,7 @@ void BrowserProgramClient::OnLine(const QByteArray& line) {
     }
     const auto it = m_pending.find(message->id);
     if (it == m_pending.end() || it->reply) {
-        Fail(QStringLiteral("the browser program answered a request that was not made"));
+        Fail(tr("the browser program answered a request that was not made"));
         return;
     }
     if (message->id == m_helloId) {
@@ -184,12 +184,11 @@ void BrowserProgramClient::OnLine(const QByteArray& line) {
         m_helloId = 0;
         const int protocol = message->body.value(u"protocol").toInt(-1);
         if (message->kind == BrowserMessage::Kind::Error)
-            Fail(u"the browser program refused the first exchange (" +
-                 message->body.value(u"message").toString() + u')');
+            Fail(tr("the browser program refused the first exchange (%1)")
+                     .arg(message->body.value(u"message").toString()));
         else if (protocol != kBrowserProtocolVersion)
-            Fail(QStringLiteral("the browser program speaks protocol %1, this program %2")
-                     .arg(protocol)
-                     .arg(kBrowserProtocolVersion));
+            Fail(tr("the browser program speaks protocol %1, this program %2")
+                     .arg(QString::number(protocol), QString::number(kBrowserProtocolVersion)));
         return;
     }
     if (!it->awaited) {
@@ -218,7 +217,7 @@ void BrowserProgramClient::OnEnded() {
     m_helloId = 0;
     m_hangCheck.stop();
     if (!m_ending && !m_failing && !m_shutdown.IsRequested())
-        m_complain(QStringLiteral("the browser program ended unexpectedly"));
+        m_complain(tr("the browser program ended unexpectedly"));
     Q_EMIT ended();
 }
 

@@ -1,4 +1,5 @@
 #include "cli/CliCommands.h"
+#include "cli/CliText.h"
 
 #include "batch/BatchRun.h"
 #include "batch/CsvSpreadsheet.h"
@@ -71,12 +72,14 @@ std::optional<QString> RefuseToReplace(const QString& target) {
     if (!info.exists())
         return std::nullopt;
     if (!info.isFile())
-        return u"--output names something that is no plain file: " + Native(target);
+        return CliText::tr("--output names something that is no plain file: %1")
+            .arg(Native(target));
     if (!(info.permissions() & QFileDevice::WriteOwner))
-        return u"--output names a read-only file: " + Native(target);
+        return CliText::tr("--output names a read-only file: %1").arg(Native(target));
     if (const int links = HardLinkCount(target); links > 1)
-        return u"--output names a file with " + QString::number(links) + u" hard links: " +
-               Native(target) + u"; replacing it would part them.";
+        return CliText::tr("--output names a file with %1 hard links: %2; replacing it would part "
+                           "them.")
+            .arg(QString::number(links), Native(target));
     return std::nullopt;
 }
 
@@ -120,15 +123,16 @@ private:
 bool ReportOutages(Console& console, const BatchRunSummary& summary,
                    const QList<BatchAddressOutcome>& noPage) {
     if (summary.ruleTableMissing)
-        Fail(console, QStringLiteral("the rule table could not be fetched from the service."));
+        Fail(console, CliText::tr("the rule table could not be fetched from the service."));
     if (summary.catalogueMissing)
-        Fail(console, QStringLiteral("the catalogue could not be fetched from the service."));
+        Fail(console, CliText::tr("the catalogue could not be fetched from the service."));
     for (const BatchAddressOutcome& each : noPage) {
         if (each.page.reason == NoPageReason::Gone)
-            Fail(console, u"no page for " + TerminalSafeText(each.address) + u" (" +
-                              OfferPageNotFound(each.page.status) + u")");
+            Fail(console,
+                 CliText::tr("no page for %1 (%2)")
+                     .arg(TerminalSafeText(each.address), OfferPageNotFound(each.page.status)));
         else
-            Fail(console, u"no page for " + TerminalSafeText(each.address));
+            Fail(console, CliText::tr("no page for %1").arg(TerminalSafeText(each.address)));
     }
     return summary.ruleTableMissing || summary.catalogueMissing || !summary.withoutPage.isEmpty();
 }
@@ -150,10 +154,11 @@ void KeepUndone(Console& console, const BatchRunSummary& summary, const QString&
         addresses << each.address;
     const QString list = WriteRerunList(written, addresses);
     if (list.isEmpty())
-        Say(console, u"the addresses left undone could not be listed beside " + Native(written));
+        Say(console, CliText::tr("the addresses left undone could not be listed beside %1")
+                         .arg(Native(written)));
     else
-        Say(console, QString::number(addresses.size()) + u" addresses left undone are listed in " +
-                         Native(list));
+        Say(console, CliText::tr("%1 addresses left undone are listed in %2")
+                         .arg(QString::number(addresses.size()), Native(list)));
 }
 
 } // namespace
@@ -168,8 +173,8 @@ qsizetype CountLeftOut(UrlListReader& reader, const Settings& settings) {
 
 void SayLeftOut(Console& console, qsizetype count) {
     if (count > 0)
-        Say(console, QString::number(count) + u" offer addresses after the " +
-                         QString::number(kMaxBatchUrls) + u"th were left out.");
+        Say(console, CliText::tr("%1 offer addresses after the %2th were left out.")
+                         .arg(QString::number(count), QString::number(kMaxBatchUrls)));
 }
 
 // The offer addresses of the list, read as the window reads its file: from standard input
@@ -208,10 +213,11 @@ int RunBatchCommand(const CliInvocation& run, CliPlatform& platform) {
     Console& console = platform.console;
     const bool fromInput = run.urlListFile == u"-";
     if (!fromInput && !IsUrlListFileName(run.urlListFile))
-        return Refuse(console,
-                      run.urlListFile + u" is not a URL list: its name must hold \".txt\".");
+        return Refuse(
+            console,
+            CliText::tr("%1 is not a URL list: its name must hold \".txt\".").arg(run.urlListFile));
     const QFileInfo listFile(run.urlListFile);
-    const QString cannotRead = u"cannot read " + run.urlListFile + u'.';
+    const QString cannotRead = CliText::tr("cannot read %1.").arg(run.urlListFile);
     if (!fromInput && (!listFile.isFile() || !listFile.isReadable()))
         return Refuse(console, cannotRead);
 
@@ -225,27 +231,30 @@ int RunBatchCommand(const CliInvocation& run, CliPlatform& platform) {
     if (!run.outputPath.isEmpty()) {
         const QFileInfo output(run.outputPath);
         if (!HasSuffix(output.fileName(), u".xlsx") && !csv)
-            return Refuse(console, QStringLiteral("--output must name an .xlsx or a .csv file."));
+            return Refuse(console, CliText::tr("--output must name an .xlsx or a .csv file."));
         if (output.isDir())
-            return Refuse(console, u"--output names a folder: " + run.outputPath);
+            return Refuse(console, CliText::tr("--output names a folder: %1").arg(run.outputPath));
         if (!fromInput && IsSameExistingFile(run.urlListFile, run.outputPath))
-            return Refuse(console, u"--output names the URL list " + run.urlListFile +
-                                       u", which is never replaced.");
+            return Refuse(console,
+                          CliText::tr("--output names the URL list %1, which is never replaced.")
+                              .arg(run.urlListFile));
         named = output.absoluteFilePath();
         // Through a link the file it names is replaced, and the link stays as it was.
         target = FollowSymbolicLinks(named);
         if (target.isEmpty())
-            return Refuse(console, u"--output leads into a circle of links: " + run.outputPath);
+            return Refuse(
+                console,
+                CliText::tr("--output leads into a circle of links: %1").arg(run.outputPath));
         if (const auto refusal = RefuseToReplace(target))
             return Refuse(console, *refusal);
         const QString targetFolder = QFileInfo(target).absolutePath();
         // As curl without --create-dirs: a mistyped folder is said, not made.
         if (!QFileInfo(targetFolder).isDir())
-            return Refuse(console,
-                          u"--output names a folder that does not exist: " + Native(targetFolder));
+            return Refuse(console, CliText::tr("--output names a folder that does not exist: %1")
+                                       .arg(Native(targetFolder)));
         scratch = std::make_unique<QTemporaryDir>(targetFolder + u"/.vorlena-lookup-XXXXXX");
         if (!scratch->isValid())
-            return Fail(console, u"cannot write in " + targetFolder);
+            return Fail(console, CliText::tr("cannot write in %1").arg(targetFolder));
         folder = scratch->path();
     }
 
@@ -256,8 +265,8 @@ int RunBatchCommand(const CliInvocation& run, CliPlatform& platform) {
     if (!list)
         return Refuse(console, cannotRead);
     if (list->Count() == 0)
-        return Fail(console, u"no offer address in " +
-                                 (fromInput ? QStringLiteral("standard input") : run.urlListFile));
+        return Fail(console, CliText::tr("no offer address in %1")
+                                 .arg(fromInput ? CliText::tr("standard input") : run.urlListFile));
     SendEarlyRequests(platform.http, platform.settings, {kBatchStamps, true, {}});
     session.Start();
 
@@ -277,13 +286,17 @@ int RunBatchCommand(const CliInvocation& run, CliPlatform& platform) {
     const QString intended = target.isEmpty() ? folder : QFileInfo(target).absolutePath();
     QString written = sheet->WrittenPath();
     const bool interrupted = platform.shutdown.IsRequested();
-    const QString progressSaid = u"interrupted after " + QString::number(summary.completed) +
-                                 u" of " + QString::number(summary.visits) + u" addresses";
+    const QString progressSaid =
+        CliText::tr("interrupted after %1 of %2 addresses")
+            .arg(QString::number(summary.completed), QString::number(summary.visits));
     if (written.isEmpty()) {
-        const int code =
-            Fail(console, (interrupted ? progressSaid + u"; " : QString()) +
-                              u"the rows could not be written, neither in " + Native(intended) +
-                              u" nor in " + Native(QDir::tempPath()));
+        const QString nowhere =
+            CliText::tr("the rows could not be written, neither in %1 nor in %2")
+                .arg(Native(intended), Native(QDir::tempPath()));
+        const int code = Fail(
+            console, interrupted ? CliText::tr("%1; %2", "what was done; what became of the rows")
+                                       .arg(progressSaid, nowhere)
+                                 : nowhere);
         // A run cut short stays one, whether or not its rows found a place.
         return interrupted ? exit_code::AfterSignal(platform.shutdown.Signal()) : code;
     }
@@ -305,7 +318,8 @@ int RunBatchCommand(const CliInvocation& run, CliPlatform& platform) {
             else if (!sheet->WroteToFallback())
                 scratch->setAutoRemove(false); // the rows collected are not thrown away
         }
-        Fail(console, progressSaid + u"; the rows collected are in " + Native(written));
+        Fail(console,
+             CliText::tr("%1; the rows collected are in %2").arg(progressSaid, Native(written)));
         KeepUndone(console, summary, written);
         return exit_code::AfterSignal(platform.shutdown.Signal());
     }
@@ -316,7 +330,7 @@ int RunBatchCommand(const CliInvocation& run, CliPlatform& platform) {
     if (!target.isEmpty()) {
         if (const auto refusal = RefuseToReplace(target)) {
             refusedNow = *refusal;
-            if (refusedNow.endsWith(u'.'))
+            if (refusedNow.endsWith(u'.') || refusedNow.endsWith(u'。'))
                 refusedNow.chop(1);
         }
     }
@@ -324,12 +338,13 @@ int RunBatchCommand(const CliInvocation& run, CliPlatform& platform) {
         // The folder took no file; the rows are where the system keeps temporary files.
         if (!refusedNow.isEmpty()) {
             KeepUndone(console, summary, written);
-            return Fail(console, refusedNow + u"; the rows are in " + Native(written));
+            return Fail(console,
+                        CliText::tr("%1; the rows are in %2").arg(refusedNow, Native(written)));
         }
         if (target.isEmpty() || !rightsKept || !ReplaceFileAtomically(written, target)) {
             KeepUndone(console, summary, written);
-            return Fail(console, u"cannot write in " + Native(intended) + u"; the rows are in " +
-                                     Native(written));
+            return Fail(console, CliText::tr("cannot write in %1; the rows are in %2")
+                                     .arg(Native(intended), Native(written)));
         }
         written = target;
     } else if (!target.isEmpty()) {
@@ -339,10 +354,11 @@ int RunBatchCommand(const CliInvocation& run, CliPlatform& platform) {
                 scratch->setAutoRemove(false); // the rows fetched are not thrown away
             else
                 KeepUndone(console, summary, beside);
-            const QString why =
-                refusedNow.isEmpty() ? u"cannot replace " + Native(target) : refusedNow;
-            return Fail(console,
-                        why + u"; the rows are in " + Native(beside.isEmpty() ? written : beside));
+            const QString why = refusedNow.isEmpty()
+                                    ? CliText::tr("cannot replace %1").arg(Native(target))
+                                    : refusedNow;
+            return Fail(console, CliText::tr("%1; the rows are in %2")
+                                     .arg(why, Native(beside.isEmpty() ? written : beside)));
         }
         written = target;
     }
@@ -353,7 +369,7 @@ int RunBatchCommand(const CliInvocation& run, CliPlatform& platform) {
         if (platform.canOpenFiles)
             platform.links.Open(QUrl::fromLocalFile(written));
         else
-            Say(console, QStringLiteral("no desktop to open the workbook with."));
+            Say(console, CliText::tr("no desktop to open the workbook with."));
     }
     return outage ? exit_code::Negative : exit_code::Success;
 }

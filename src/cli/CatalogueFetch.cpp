@@ -1,4 +1,5 @@
 #include "cli/CatalogueFetch.h"
+#include "cli/CliText.h"
 
 #include "cli/CliSession.h"
 #include "cli/CommandOutcome.h"
@@ -13,8 +14,9 @@ std::optional<CatalogueTexts> FetchCatalogueForCommand(CliPlatform& platform) {
         return std::nullopt;
     if (texts.categoryText.isEmpty()) {
         // Nothing looked up in no catalogue is "not found".
-        Say(platform.console, u"the catalogue could not be fetched from " +
-                                  CategoryFileAddress(platform.settings) + u"; nothing looked up.");
+        Say(platform.console, CliText::tr("the catalogue could not be fetched from %1; nothing "
+                                          "looked up.")
+                                  .arg(CategoryFileAddress(platform.settings)));
         return std::nullopt;
     }
     return texts;

@@ -1,5 +1,6 @@
 #include "cli/CliArguments.h"
 
+#include "cli/CliText.h"
 #include "cli/Console.h"
 
 #include "platform/Text.h"
@@ -11,6 +12,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -25,101 +27,101 @@ struct CommandInfo {
     QString exitCodes;
 };
 
-const QList<CommandInfo>& Commands() {
-    static const QList<CommandInfo> commands{
-        {CliCommand::Query, QStringLiteral("query"), QStringLiteral("[options] URL..."),
-         QStringLiteral("Prints the name and category lines of offer addresses."),
-         QStringLiteral("Looks up the product name and category path of an offer address and\n"
-                        "prints the two result lines of the window, one per line (UTF-8).\n"
-                        "With several addresses, or - to read them from standard input (one a\n"
-                        "line), each is queried in turn on one rule table and one catalogue,\n"
-                        "and its two lines are followed by a blank line."),
-         QStringLiteral("  0  the catalogue holds the offer's category (every offer's)\n"
-                        "  1  the query ran, but no category was found (for one of them)\n"
-                        "  2  usage error, or an address failed the input check (message on\n"
-                        "     standard error; the other addresses are still queried)\n"
-                        "  128+N  interrupted by signal N (130: Ctrl+C): no result printed\n"
-                        "  141  standard output was closed (a pipe's reader left): the run ended\n"
-                        "     at once, silently\n")},
-        {CliCommand::Report, QStringLiteral("report"), QStringLiteral("[options] URL"),
-         QStringLiteral("Reports a wrong or missing category to the service."),
-         QStringLiteral("Reports a wrong or missing category for an offer address to the service\n"
-                        "and prints the outcome message."),
-         QStringLiteral("  0  the service accepted the report (\"提交网址成功！\")\n"
-                        "  1  the report was not accepted, or went without its category (no\n"
-                        "     page, or the offer page is gone: 404 or 410)\n"
-                        "  2  usage error, or the address failed the input check\n"
-                        "  128+N  interrupted by signal N (130: Ctrl+C): no result printed\n"
-                        "  141  standard output was closed (a pipe's reader left): the run ended\n"
-                        "     at once, silently\n")},
-        {CliCommand::Batch, QStringLiteral("batch"), QStringLiteral("[options] FILE"),
-         QStringLiteral("Looks up every offer address of a URL list into a workbook."),
-         QStringLiteral("Imports the offer addresses of a URL list file (.txt, at most 200),\n"
-                        "looks up each one and writes the workbook. Progress goes to standard\n"
-                        "error; the path of the written workbook to standard output. The\n"
-                        "addresses left undone are listed beside it, in NAME_未完成.txt."),
-         QStringLiteral("  0  the file was written and every address visited gave its page\n"
-                        "  1  written, but an address gave no page or the service no rule table\n"
-                        "     or catalogue (named on standard error), or written only to the\n"
-                        "     temporary folder, or beside an --output file that was made\n"
-                        "     read-only or given another hard link while it ran; or nothing\n"
-                        "     written: no offer address in FILE\n"
-                        "  2  usage error, FILE is not a readable .txt URL list, or --output is\n"
-                        "     not an .xlsx or .csv file, or is the URL list itself\n"
-                        "  128+N  interrupted by signal N (130: Ctrl+C): the rows collected are\n"
-                        "     kept, beside an existing --output file, never over it\n"
-                        "  141  standard output was closed (a pipe's reader left): the run ended\n"
-                        "     at once, silently\n")},
-        {CliCommand::Category, QStringLiteral("category"), QStringLiteral("[options] ID..."),
-         QStringLiteral("Prints the category path of category identifiers."),
-         QStringLiteral("Fetches the catalogue as the query does and prints, for each ID, its\n"
-                        "path as the window's category line shows it, one line per ID."),
-         QStringLiteral("  0  the catalogue holds every ID\n"
-                        "  1  it lacks at least one (\"没找到该商品类目\" on its line), or the\n"
-                        "     service gave no catalogue (nothing printed)\n"
-                        "  2  usage error: an ID that is not decimal digits\n"
-                        "  128+N  interrupted by signal N (130: Ctrl+C): no result printed\n"
-                        "  141  standard output was closed (a pipe's reader left): the run ended\n"
-                        "     at once, silently\n")},
-        {CliCommand::Search, QStringLiteral("search"), QStringLiteral("[options] TEXT..."),
-         QStringLiteral("Lists the categories whose path holds every TEXT."),
-         QStringLiteral("Fetches the catalogue and prints every category whose path contains\n"
-                        "all the TEXTs (Latin letters in either case): the identifier, a tab\n"
-                        "and the path, sorted by path."),
-         QStringLiteral("  0  at least one category matched\n"
-                        "  1  none matched, or the service gave no catalogue\n"
-                        "  2  usage error, or an empty TEXT\n"
-                        "  128+N  interrupted by signal N (130: Ctrl+C): no result printed\n"
-                        "  141  standard output was closed (a pipe's reader left): the run ended\n"
-                        "     at once, silently\n")},
+// Made at each call: the texts are in the language of the translators installed by then.
+QList<CommandInfo> Commands() {
+    return {
+        {CliCommand::Query, QStringLiteral("query"), CliText::tr("[options] URL..."),
+         CliText::tr("Prints the name and category lines of offer addresses."),
+         CliText::tr("Looks up the product name and category path of an offer address and\n"
+                     "prints the two result lines of the window, one per line (UTF-8).\n"
+                     "With several addresses, or - to read them from standard input (one a\n"
+                     "line), each is queried in turn on one rule table and one catalogue,\n"
+                     "and its two lines are followed by a blank line."),
+         CliText::tr("  0  the catalogue holds the offer's category (every offer's)\n"
+                     "  1  the query ran, but no category was found (for one of them)\n"
+                     "  2  usage error, or an address failed the input check (message on\n"
+                     "     standard error; the other addresses are still queried)\n"
+                     "  128+N  interrupted by signal N (130: Ctrl+C): no result printed\n"
+                     "  141  standard output was closed (a pipe's reader left): the run ended\n"
+                     "     at once, silently\n")},
+        {CliCommand::Report, QStringLiteral("report"), CliText::tr("[options] URL"),
+         CliText::tr("Reports a wrong or missing category to the service."),
+         CliText::tr("Reports a wrong or missing category for an offer address to the service\n"
+                     "and prints the outcome message."),
+         CliText::tr("  0  the service accepted the report (\"提交网址成功！\")\n"
+                     "  1  the report was not accepted, or went without its category (no\n"
+                     "     page, or the offer page is gone: 404 or 410)\n"
+                     "  2  usage error, or the address failed the input check\n"
+                     "  128+N  interrupted by signal N (130: Ctrl+C): no result printed\n"
+                     "  141  standard output was closed (a pipe's reader left): the run ended\n"
+                     "     at once, silently\n")},
+        {CliCommand::Batch, QStringLiteral("batch"), CliText::tr("[options] FILE"),
+         CliText::tr("Looks up every offer address of a URL list into a workbook."),
+         CliText::tr("Imports the offer addresses of a URL list file (.txt, at most 200),\n"
+                     "looks up each one and writes the workbook. Progress goes to standard\n"
+                     "error; the path of the written workbook to standard output. The\n"
+                     "addresses left undone are listed beside it, in NAME_未完成.txt."),
+         CliText::tr("  0  the file was written and every address visited gave its page\n"
+                     "  1  written, but an address gave no page or the service no rule table\n"
+                     "     or catalogue (named on standard error), or written only to the\n"
+                     "     temporary folder, or beside an --output file that was made\n"
+                     "     read-only or given another hard link while it ran; or nothing\n"
+                     "     written: no offer address in FILE\n"
+                     "  2  usage error, FILE is not a readable .txt URL list, or --output is\n"
+                     "     not an .xlsx or .csv file, or is the URL list itself\n"
+                     "  128+N  interrupted by signal N (130: Ctrl+C): the rows collected are\n"
+                     "     kept, beside an existing --output file, never over it\n"
+                     "  141  standard output was closed (a pipe's reader left): the run ended\n"
+                     "     at once, silently\n")},
+        {CliCommand::Category, QStringLiteral("category"), CliText::tr("[options] ID..."),
+         CliText::tr("Prints the category path of category identifiers."),
+         CliText::tr("Fetches the catalogue as the query does and prints, for each ID, its\n"
+                     "path as the window's category line shows it, one line per ID."),
+         CliText::tr("  0  the catalogue holds every ID\n"
+                     "  1  it lacks at least one (\"没找到该商品类目\" on its line), or the\n"
+                     "     service gave no catalogue (nothing printed)\n"
+                     "  2  usage error: an ID that is not decimal digits\n"
+                     "  128+N  interrupted by signal N (130: Ctrl+C): no result printed\n"
+                     "  141  standard output was closed (a pipe's reader left): the run ended\n"
+                     "     at once, silently\n")},
+        {CliCommand::Search, QStringLiteral("search"), CliText::tr("[options] TEXT..."),
+         CliText::tr("Lists the categories whose path holds every TEXT."),
+         CliText::tr("Fetches the catalogue and prints every category whose path contains\n"
+                     "all the TEXTs (Latin letters in either case): the identifier, a tab\n"
+                     "and the path, sorted by path."),
+         CliText::tr("  0  at least one category matched\n"
+                     "  1  none matched, or the service gave no catalogue\n"
+                     "  2  usage error, or an empty TEXT\n"
+                     "  128+N  interrupted by signal N (130: Ctrl+C): no result printed\n"
+                     "  141  standard output was closed (a pipe's reader left): the run ended\n"
+                     "     at once, silently\n")},
     };
-    return commands;
 }
 
-const CommandInfo* FindCommand(const QString& name) {
+std::optional<CommandInfo> FindCommand(const QString& name) {
     for (const CommandInfo& info : Commands()) {
         if (info.name == name)
-            return &info;
+            return info;
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 QCommandLineOption HelpOption() {
     return QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")},
-                              QStringLiteral("Shows this help."));
+                              CliText::tr("Shows this help."));
 }
 
 // Read by main() before the application exists; accepted wherever an option may stand.
 QCommandLineOption VerboseOption() {
     return QCommandLineOption(QStringLiteral("verbose"),
-                              QStringLiteral("Also prints what Qt and the web engine report."));
+                              CliText::tr("Also prints what Qt and the web engine report."));
 }
 
 // The parser's own usage line names whatever program ran it; ours names the command.
 QString HelpText(const QCommandLineParser& parser, const QString& usage, const QString& tail) {
     const QString generated = parser.helpText();
     const qsizetype lineEnd = generated.indexOf(u'\n');
-    return u"Usage: " + usage + u'\n' + generated.mid(lineEnd + 1) + tail;
+    return CliText::tr("Usage: %1").arg(usage) + u'\n' + generated.mid(lineEnd + 1) + tail;
 }
 
 CliParse Failure(const QString& message, const QString& helpCommand) {
@@ -127,7 +129,8 @@ CliParse Failure(const QString& message, const QString& helpCommand) {
     parse.outcome = CliParse::Outcome::UsageError;
     const QString hint = helpCommand.isEmpty() ? kProgram : kProgram + u' ' + helpCommand;
     // The message may echo what was typed: escapes in it never reach the terminal.
-    parse.text = kProgram + u": " + TerminalSafeText(message) + u"\nTry '" + hint + u" --help'.\n";
+    parse.text = kProgram + u": " + TerminalSafeText(message) + u'\n' +
+                 CliText::tr("Try '%1 --help'.").arg(hint) + u'\n';
     return parse;
 }
 
@@ -149,7 +152,7 @@ QString ParserError(const QCommandLineParser& parser, const QStringList& argumen
             break;
         }
     }
-    return u"unknown option '" + typed + u"'.";
+    return CliText::tr("unknown option '%1'.").arg(typed);
 }
 
 QString ArgumentName(CliCommand command) {
@@ -201,21 +204,27 @@ Timing TimingWithFetchLimit(const Timing& base, std::chrono::milliseconds limit)
 }
 
 QString CliOverviewHelp() {
-    QString text = u"Usage: " + kProgram +
-                   u" COMMAND [options] ARGUMENT...\n"
-                   u"Command-line front end of Vorlena商品类目查询: the window's query, batch and\n"
-                   u"report on the same settings, and the catalogue's look-up and search.\n\n"
-                   u"Commands:\n";
+    QString text =
+        CliText::tr("Usage: %1")
+            .arg(CliText::tr("%1 COMMAND [options] ARGUMENT...").arg(kProgram)) +
+        u'\n' +
+        CliText::tr("Command-line front end of Vorlena商品类目查询: the window's query, batch and\n"
+                    "report on the same settings, and the catalogue's look-up and search.\n") +
+        u'\n' + CliText::tr("Commands:") + u'\n';
     for (const CommandInfo& info : Commands()) {
         text += u"  " + info.name.leftJustified(10) + info.summary + u'\n';
     }
-    text += u"\nOptions:\n"
-            u"  -h, --help     Shows this help; after a command, that command's help.\n"
-            u"  -v, --version  Shows the program version.\n"
-            u"  --verbose      Also prints what Qt and the web engine report.\n"
-            u"\nExit codes: 0 success, 1 not found / not accepted / not written, 2 usage or\n"
-            u"input error, 128+N interrupted by signal N, 141 standard output closed.\n'" +
-            kProgram + u" COMMAND --help' lists each command's.\n";
+    text +=
+        u'\n' +
+        CliText::tr("Options:\n"
+                    "  -h, --help     Shows this help; after a command, that command's help.\n"
+                    "  -v, --version  Shows the program version.\n"
+                    "  --verbose      Also prints what Qt and the web engine report.\n") +
+        u'\n' +
+        CliText::tr("Exit codes: 0 success, 1 not found / not accepted / not written, 2 usage or\n"
+                    "input error, 128+N interrupted by signal N, 141 standard output closed.\n"
+                    "'%1 COMMAND --help' lists each command's.\n")
+            .arg(kProgram);
     return text;
 }
 
@@ -225,7 +234,7 @@ CliParse ParseCliArguments(const QStringList& arguments) {
     top.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     const QCommandLineOption help = HelpOption();
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
-                                     QStringLiteral("Shows the program version."));
+                                     CliText::tr("Shows the program version."));
     top.addOptions({help, version, VerboseOption()});
     if (!top.parse(arguments))
         return Failure(ParserError(top, arguments), QString());
@@ -237,50 +246,49 @@ CliParse ParseCliArguments(const QStringList& arguments) {
 
     const QStringList words = top.positionalArguments();
     if (words.isEmpty())
-        return Failure(
-            QStringLiteral("no command given (query, report, batch, category or search)."),
-            QString());
-    const CommandInfo* info = FindCommand(words.first());
+        return Failure(CliText::tr("no command given (query, report, batch, category or search)."),
+                       QString());
+    const std::optional<CommandInfo> info = FindCommand(words.first());
     if (!info)
-        return Failure(u"unknown command '" + words.first() + u"'.", QString());
+        return Failure(CliText::tr("unknown command '%1'.").arg(words.first()), QString());
 
     QCommandLineParser parser;
     parser.setApplicationDescription(info->description);
     const QCommandLineOption json(QStringLiteral("json"),
-                                  QStringLiteral("Prints the result as one JSON object."));
+                                  CliText::tr("Prints the result as one JSON object."));
     const QCommandLineOption browser(
         QStringLiteral("browser"),
-        QStringLiteral("Opens the browser window when the marketplace asks for a check or a "
-                       "login (needs a desktop). Without it such a page is skipped."));
+        CliText::tr("Opens the browser window when the marketplace asks for a check or a "
+                    "login (needs a desktop). Without it such a page is skipped."));
     const QCommandLineOption kind(
         QStringLiteral("kind"),
-        QStringLiteral("1: no category (没有类目), 2: wrong category (类目有误, the default)."),
+        CliText::tr("1: no category (没有类目), 2: wrong category (类目有误, the default)."),
         QStringLiteral("1|2"), QStringLiteral("2"));
     const QCommandLineOption output(
         QStringLiteral("output"),
-        QStringLiteral("Writes the rows to PATH: a workbook (.xlsx) or CSV (.csv), replacing a "
-                       "file there, never the URL list. Default: a new, time-stamped workbook "
-                       "in the documents folder, as the window does."),
+        CliText::tr("Writes the rows to PATH: a workbook (.xlsx) or CSV (.csv), replacing a "
+                    "file there, never the URL list. Default: a new, time-stamped workbook "
+                    "in the documents folder, as the window does."),
         QStringLiteral("PATH.xlsx|PATH.csv"));
     const QCommandLineOption timeout(
         QStringLiteral("timeout"),
-        QStringLiteral("Waits at most SECONDS for each answer (and the script redirect), "
-                       "instead of the window's limits (5 s at start-up, 60 s otherwise)."),
+        CliText::tr("Waits at most SECONDS for each answer (and the script redirect), "
+                    "instead of the window's limits (5 s at start-up, 60 s otherwise)."),
         QStringLiteral("SECONDS"));
     const QCommandLineOption deadline(
         QStringLiteral("deadline"),
-        QStringLiteral("Gives each address at most SECONDS in all: its fetches, their retries, "
-                       "the browser window and the script redirect. What it has by then is "
-                       "its result."),
+        CliText::tr("Gives each address at most SECONDS in all: its fetches, their retries, "
+                    "the browser window and the script redirect. What it has by then is "
+                    "its result."),
         QStringLiteral("SECONDS"));
     const QCommandLineOption open(
         QStringLiteral("open"),
-        QStringLiteral("Opens the written workbook with the desktop's default application."));
+        CliText::tr("Opens the written workbook with the desktop's default application."));
     const QCommandLineOption jsonLines(QStringLiteral("json"),
-                                       QStringLiteral("Prints one JSON object a line instead."));
+                                       CliText::tr("Prints one JSON object a line instead."));
     const QCommandLineOption all(
         QStringLiteral("all"),
-        QStringLiteral("Prints every match (without it, the first 50 of them)."));
+        CliText::tr("Prints every match (without it, the first 50 of them)."));
     parser.addOption(HelpOption());
     parser.addOption(VerboseOption());
     switch (info->command) {
@@ -288,31 +296,31 @@ CliParse ParseCliArguments(const QStringList& arguments) {
         parser.addOptions({json, browser, timeout, deadline});
         parser.addPositionalArgument(
             QStringLiteral("URL"),
-            QStringLiteral("Offer addresses, or - for one address a line from standard input."),
+            CliText::tr("Offer addresses, or - for one address a line from standard input."),
             QStringLiteral("URL..."));
         break;
     case CliCommand::Report:
         parser.addOptions({kind, json, browser, timeout, deadline});
         parser.addPositionalArgument(QStringLiteral("URL"),
-                                     QStringLiteral("The offer address whose category is wrong."));
+                                     CliText::tr("The offer address whose category is wrong."));
         break;
     case CliCommand::Batch:
         parser.addOptions({output, open, browser, timeout, deadline});
         parser.addPositionalArgument(
             QStringLiteral("FILE"),
-            QStringLiteral("URL list: addresses separated by commas or line breaks."));
+            CliText::tr("URL list: addresses separated by commas or line breaks."));
         break;
     case CliCommand::Category:
         parser.addOptions({jsonLines, timeout});
         parser.addPositionalArgument(QStringLiteral("ID"),
-                                     QStringLiteral("Category identifiers (decimal digits)."),
+                                     CliText::tr("Category identifiers (decimal digits)."),
                                      QStringLiteral("ID..."));
         break;
     case CliCommand::Search:
         parser.addOptions({all, jsonLines, timeout});
         parser.addPositionalArgument(
             QStringLiteral("TEXT"),
-            QStringLiteral("Texts that the path must all contain, for example 连衣裙."),
+            CliText::tr("Texts that the path must all contain, for example 连衣裙."),
             QStringLiteral("TEXT..."));
         break;
     }
@@ -322,16 +330,18 @@ CliParse ParseCliArguments(const QStringList& arguments) {
     if (parser.isSet(QStringLiteral("help"))) {
         return Text(CliParse::Outcome::Help,
                     HelpText(parser, kProgram + u' ' + info->name + u' ' + info->usage,
-                             u"\nExit codes:\n" + info->exitCodes));
+                             u'\n' + CliText::tr("Exit codes:") + u'\n' + info->exitCodes));
     }
     const QStringList rest = parser.positionalArguments();
     const bool several = info->command == CliCommand::Query ||
                          info->command == CliCommand::Category ||
                          info->command == CliCommand::Search;
     if (several ? rest.isEmpty() : rest.size() != 1) {
-        return Failure(info->name + (several ? u" takes at least one " : u" takes one ") +
-                           ArgumentName(info->command) + u", " + QString::number(rest.size()) +
-                           u" given.",
+        const QString given = QString::number(rest.size());
+        return Failure(several ? CliText::tr("%1 takes at least one %2, %3 given.")
+                                     .arg(info->name, ArgumentName(info->command), given)
+                               : CliText::tr("%1 takes one %2, %3 given.")
+                                     .arg(info->name, ArgumentName(info->command), given),
                        info->name);
     }
 
@@ -345,21 +355,21 @@ CliParse ParseCliArguments(const QStringList& arguments) {
     if (parser.isSet(timeout)) {
         run.timeout = ParseTimeout(parser.value(timeout));
         if (!run.timeout)
-            return Failure(u"--timeout takes a number of seconds above 0, not '" +
-                               parser.value(timeout) + u"'.",
+            return Failure(CliText::tr("%1 takes a number of seconds above 0, not '%2'.")
+                               .arg(u"--timeout"_qs, parser.value(timeout)),
                            info->name);
     }
     if (parser.isSet(deadline)) {
         run.deadline = ParseTimeout(parser.value(deadline));
         if (!run.deadline)
-            return Failure(u"--deadline takes a number of seconds above 0, not '" +
-                               parser.value(deadline) + u"'.",
+            return Failure(CliText::tr("%1 takes a number of seconds above 0, not '%2'.")
+                               .arg(u"--deadline"_qs, parser.value(deadline)),
                            info->name);
     }
     switch (info->command) {
     case CliCommand::Query:
         if (rest.size() > 1 && rest.contains(QStringLiteral("-")))
-            return Failure(QStringLiteral("- (standard input) stands alone, without addresses."),
+            return Failure(CliText::tr("- (standard input) stands alone, without addresses."),
                            info->name);
         run.address = rest.first();
         run.words = rest;
@@ -370,14 +380,15 @@ CliParse ParseCliArguments(const QStringList& arguments) {
             const bool digits =
                 !id.isEmpty() && std::all_of(id.begin(), id.end(), text::IsAsciiDigit);
             if (!digits)
-                return Failure(u"an ID is decimal digits, not '" + id + u"'.", info->name);
+                return Failure(CliText::tr("an ID is decimal digits, not '%1'.").arg(id),
+                               info->name);
         }
         run.words = rest;
         run.json = parser.isSet(jsonLines);
         break;
     case CliCommand::Search:
         if (rest.contains(QString()))
-            return Failure(QStringLiteral("an empty TEXT matches nothing."), info->name);
+            return Failure(CliText::tr("an empty TEXT matches nothing."), info->name);
         run.words = rest;
         run.json = parser.isSet(jsonLines);
         run.all = parser.isSet(all);
@@ -387,7 +398,7 @@ CliParse ParseCliArguments(const QStringList& arguments) {
         run.json = parser.isSet(json);
         const QString value = parser.value(kind);
         if (value != u"1" && value != u"2")
-            return Failure(u"--kind takes 1 or 2, not '" + value + u"'.", info->name);
+            return Failure(CliText::tr("--kind takes 1 or 2, not '%1'.").arg(value), info->name);
         run.kind = ReportKind(value == u"1");
         break;
     }
@@ -397,7 +408,7 @@ CliParse ParseCliArguments(const QStringList& arguments) {
         if (parser.isSet(output)) {
             run.outputPath = parser.value(output);
             if (run.outputPath.isEmpty())
-                return Failure(QStringLiteral("--output needs a path."), info->name);
+                return Failure(CliText::tr("--output needs a path."), info->name);
         }
         break;
     }

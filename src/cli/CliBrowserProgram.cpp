@@ -1,4 +1,5 @@
 #include "cli/CliBrowserProgram.h"
+#include "cli/CliText.h"
 
 #include <chrono>
 
@@ -52,10 +53,12 @@ CliBrowserProgram::~CliBrowserProgram() {
 }
 
 QString CliBrowserProgram::Complaint(const QString& problem) const {
-    QString text = u"vorlena-lookup: " + problem;
-    if (!m_address.isEmpty())
-        text += u" (for " + TerminalSafeText(m_address) + u')';
-    text += u"; pages that need the browser are skipped.\n";
+    QString text = u"vorlena-lookup: " +
+                   (m_address.isEmpty()
+                        ? CliText::tr("%1; pages that need the browser are skipped.").arg(problem)
+                        : CliText::tr("%1 (for %2); pages that need the browser are skipped.")
+                              .arg(problem, TerminalSafeText(m_address))) +
+                   u'\n';
     // What the program said last is often why; the rest of its stderr went nowhere.
     const QStringList said = QString::fromUtf8(m_link.ErrorTail()).split(u'\n');
     bool first = true;
@@ -63,7 +66,7 @@ QString CliBrowserProgram::Complaint(const QString& problem) const {
         if (line.trimmed().isEmpty())
             continue;
         if (first)
-            text += u"vorlena-lookup: the browser program's last words:\n";
+            text += u"vorlena-lookup: " + CliText::tr("the browser program's last words:") + u'\n';
         first = false;
         text += u"vorlena-lookup: | " + TerminalSafeText(line) + u'\n';
     }

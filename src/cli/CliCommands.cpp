@@ -1,4 +1,5 @@
 #include "cli/CliCommands.h"
+#include "cli/CliText.h"
 
 #include "cli/ExitCodes.h"
 
@@ -57,8 +58,11 @@ int AfterOutput(Console& console, int code) {
         return exit_code::AfterSignal(exit_code::kBrokenPipeSignal);
     if (!console.OutputFailed())
         return code;
-    console.Error(u"vorlena-lookup: standard output could not be written (" +
-                  TerminalSafeText(console.OutputFailure()) + u"); the results are incomplete.\n");
+    console.Error(u"vorlena-lookup: " +
+                  CliText::tr("standard output could not be written (%1); the results are "
+                              "incomplete.")
+                      .arg(TerminalSafeText(console.OutputFailure())) +
+                  u'\n');
     return code == exit_code::Success ? exit_code::Negative : code;
 }
 

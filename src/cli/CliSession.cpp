@@ -1,4 +1,5 @@
 #include "cli/CliSession.h"
+#include "cli/CliText.h"
 
 #include "cli/CommandOutcome.h"
 #include "cli/EarlyRequests.h"
@@ -35,9 +36,10 @@ CliSession::CliSession(CliPlatform& platform, bool browser)
                 m_noLinks,
                 m_browser.BrowserResolver()} {
     if (browser && !platform.canShowWindows) {
-        platform.console.Error(QStringLiteral(
-            "vorlena-lookup: no desktop, so no browser window: pages that ask for a login or a "
-            "check are skipped.\n"));
+        platform.console.Error(u"vorlena-lookup: " +
+                               CliText::tr("no desktop, so no browser window: pages that ask for "
+                                           "a login or a check are skipped.") +
+                               u'\n');
     }
 }
 
@@ -54,8 +56,9 @@ void CliSession::SayServiceSilent() {
     if (m_saidSilent)
         return;
     m_saidSilent = true;
-    Say(m_platform.console, u"neither service host answered (" + m_platform.settings.serviceHostA +
-                                u", " + m_platform.settings.serviceHostB + u").");
+    Say(m_platform.console,
+        CliText::tr("neither service host answered (%1, %2).")
+            .arg(m_platform.settings.serviceHostA, m_platform.settings.serviceHostB));
 }
 
 void CliSession::StartDeadline() {
@@ -72,26 +75,27 @@ void CliSession::BeginAddress() {
 }
 
 QString OfferPageNotFound(int status) {
-    return u"offer page not found (" + QString::number(status) + u')';
+    return CliText::tr("offer page not found (%1)").arg(QString::number(status));
 }
 
 QString CliSession::NoPageReason(const PageOutcome& page) const {
     if (m_deadline && m_platform.shutdown.WaitsEndBy().hasExpired())
-        return u"its --deadline of " + QString::number(m_deadline->count() / 1000.0) + u" s passed";
+        return CliText::tr("its --deadline of %1 s passed")
+            .arg(QString::number(m_deadline->count() / 1000.0));
     if (page.reason == NoPageReason::Gone)
         return OfferPageNotFound(page.status);
     if (!page.reached)
-        return QStringLiteral("no answer");
+        return CliText::tr("no answer");
     if (!page.handOff || page.handOffGavePage)
-        return QStringLiteral("an empty page");
+        return CliText::tr("an empty page");
     if (!m_browser.IsInstalled())
-        return QStringLiteral("the marketplace asks for a login or a check, and the browser "
-                              "component is not installed");
+        return CliText::tr("the marketplace asks for a login or a check, and the browser "
+                           "component is not installed");
     if (!m_browserAsked)
-        return QStringLiteral("the marketplace asks for a login or a check: run with --browser");
+        return CliText::tr("the marketplace asks for a login or a check: run with --browser");
     if (!m_browserWindow)
-        return QStringLiteral("the marketplace asks for a login or a check, and there is no "
-                              "desktop for the browser window");
-    return QStringLiteral("the marketplace asked for a login or a check, and the browser window "
-                          "gave no page");
+        return CliText::tr("the marketplace asks for a login or a check, and there is no "
+                           "desktop for the browser window");
+    return CliText::tr("the marketplace asked for a login or a check, and the browser window "
+                       "gave no page");
 }

@@ -1,4 +1,5 @@
 #include "cli/CommandOutcome.h"
+#include "cli/CliText.h"
 
 #include "cli/ExitCodes.h"
 
@@ -19,6 +20,6 @@ int Fail(Console& console, const QString& message) {
 int Interrupted(Console& console, const Shutdown& shutdown) {
     // A closed pipe (`| head`) is how a reader says it has enough: no message, as with SIGPIPE.
     if (shutdown.Signal() != exit_code::kBrokenPipeSignal)
-        console.Error(kProgramName + u": interrupted; no result.\n");
+        console.Error(kProgramName + u": " + CliText::tr("interrupted; no result.") + u'\n');
     return exit_code::AfterSignal(shutdown.Signal());
 }

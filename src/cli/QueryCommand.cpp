@@ -1,4 +1,5 @@
 #include "cli/CliCommands.h"
+#include "cli/CliText.h"
 
 #include "cli/CliSession.h"
 #include "cli/CommandOutcome.h"
@@ -88,12 +89,12 @@ std::optional<QString> SayWhatWasMissing(CliSession& session, Console& console,
         if (session.ServiceSilent())
             session.SayServiceSilent();
         else
-            Say(console, QStringLiteral("the rule table could not be fetched from the service."));
+            Say(console, CliText::tr("the rule table could not be fetched from the service."));
     }
     if (result.pageObtained && result.page.reason != NoPageReason::Gone)
         return std::nullopt;
     const QString reason = session.NoPageReason(result.page);
-    Say(console, u"no page for " + address + u" (" + reason + u").");
+    Say(console, CliText::tr("no page for %1 (%2).").arg(address, reason));
     return reason;
 }
 
@@ -111,7 +112,8 @@ int RunQueryList(const CliInvocation& run, CliPlatform& platform, bool one) {
     while (const std::optional<QString> address = addresses.Next(tooLong)) {
         any = true;
         if (tooLong) {
-            Say(console, *address + u"…: a line longer than any web address, so no address.");
+            Say(console, CliText::tr("%1…: a line longer than any web address, so no address.")
+                             .arg(*address));
             worst = std::max(worst, exit_code::Usage);
             continue;
         }
@@ -156,7 +158,7 @@ int RunQueryList(const CliInvocation& run, CliPlatform& platform, bool one) {
             return Interrupted(console, platform.shutdown); // the reader went: no more to do
     }
     if (!any)
-        return Refuse(console, QStringLiteral("no address on standard input."));
+        return Refuse(console, CliText::tr("no address on standard input."));
     return worst;
 }
 

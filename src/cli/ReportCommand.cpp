@@ -1,4 +1,5 @@
 #include "cli/CliCommands.h"
+#include "cli/CliText.h"
 
 #include "cli/CliSession.h"
 #include "cli/CommandOutcome.h"
@@ -29,9 +30,9 @@ int RunReportCommand(const CliInvocation& run, CliPlatform& platform) {
     // A gone offer's page holds no category either, whatever its body says.
     const bool withoutCategory = !outcome.pageObtained || outcome.page.reason == NoPageReason::Gone;
     if (withoutCategory)
-        Say(platform.console, u"no page for " + address + u" (" +
-                                  session.NoPageReason(outcome.page) +
-                                  u"); the report went without its category.");
+        Say(platform.console,
+            CliText::tr("no page for %1 (%2); the report went without its category.")
+                .arg(address, session.NoPageReason(outcome.page)));
     session.EndDeadline();
     if (run.json)
         platform.console.OutBytes(ReportOutcomeJson(outcome));

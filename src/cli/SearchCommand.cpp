@@ -1,4 +1,5 @@
 #include "cli/CliCommands.h"
+#include "cli/CliText.h"
 
 #include "cli/CatalogueFetch.h"
 #include "cli/CommandOutcome.h"
@@ -30,11 +31,14 @@ int RunSearchCommand(const CliInvocation& run, CliPlatform& platform) {
                             TerminalSafeText(match.path) + u'\n');
         });
     if (total > shown) {
-        console.Error(kProgramName + u": " + QString::number(shown) + u" of " +
-                      QString::number(total) + u" categories shown; --all shows every one.\n");
+        console.Error(kProgramName + u": " +
+                      CliText::tr("%1 of %2 categories shown; --all shows every one.")
+                          .arg(QString::number(shown), QString::number(total)) +
+                      u'\n');
     }
     if (total == 0)
-        return Fail(console,
-                    u"no category path holds " + TerminalSafeText(run.words.join(u" and ")) + u'.');
+        return Fail(console, CliText::tr("no category path holds %1.")
+                                 .arg(TerminalSafeText(
+                                     run.words.join(CliText::tr(" and ", "between two TEXTs")))));
     return exit_code::Success;
 }

@@ -1,6 +1,7 @@
 // vorlena-lookup: the window's query, batch and report from the command line, on the core
 // alone; a helper process does what needs a browser.
 #include "cli/CliCommands.h"
+#include "cli/CliLanguage.h"
 #include "cli/CliPlatform.h"
 #include "cli/Console.h"
 #include "cli/ExitCodes.h"
@@ -15,6 +16,7 @@
 #include "platform/Shutdown.h"
 #include "platform/SystemLinkOpener.h"
 #include "platform/Timing.h"
+#include "platform/UserLanguage.h"
 #include "platform/WebProfileFolder.h"
 #include "session/Settings.h"
 #include "shell/ServiceEndpoints.h"
@@ -50,6 +52,7 @@ int main(int argc, char* argv[]) {
     // The window's names, so both programs share the web profile and its logins.
     QCoreApplication::setApplicationName(QStringLiteral("Vorlena"));
     QCoreApplication::setOrganizationName(QStringLiteral("Vorlena"));
+    SpeakUsersLanguage(app, UserInterfaceLanguages());
 
     ConsoleStream out(ConsoleStream::Channel::Output);
     ConsoleStream error(ConsoleStream::Channel::Error);

@@ -53,7 +53,7 @@ bool ProcessBrowserLink::Start(QString* problem) {
     if (IsRunning())
         return true;
     if (m_program.isEmpty()) {
-        *problem = QStringLiteral("no browser program");
+        *problem = tr("no browser program");
         return false;
     }
     m_process = std::make_unique<QProcess>();

@@ -125,6 +125,11 @@ class CliProgramTest : public QObject {
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         // Loopback never goes through a proxy.
         environment.insert(QStringLiteral("no_proxy"), QStringLiteral("*"));
+        // The program's own texts in English, whatever the machine's language, unless a test
+        // sets its own.
+        for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+            environment.remove(QString::fromLatin1(name));
+        environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
         environment.insert(extra);
         return environment;
     }
@@ -181,6 +186,98 @@ private Q_SLOTS:
         QCOMPARE(finished.out.isEmpty(), outStart.isEmpty());
         // Whatever else the platform prints on standard error, our text comes in UTF-8.
         QVERIFY2(finished.error.contains(errorStart), finished.error.constData());
+    }
+
+    // The program's own texts (help, messages, Qt's option parser) in the user's language:
+    // Simplified Chinese when the interface language is Chinese, as gettext reads the
+    // variables, English otherwise; the window's texts stay as they are.
+    void speaksTheUsersLanguage_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("all");
+        QTest::addColumn<QString>("messages");
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<bool>("chinese");
+        QTest::newRow("LANG=zh_CN.UTF-8") << ""
+                                          << ""
+                                          << ""
+                                          << "zh_CN.UTF-8" << true;
+        QTest::newRow("LANG=C") << ""
+                                << ""
+                                << ""
+                                << "C" << false;
+        QTest::newRow("LANG=en_US.UTF-8") << ""
+                                          << ""
+                                          << ""
+                                          << "en_US.UTF-8" << false;
+        QTest::newRow("LC_MESSAGES Chinese, LANG English") << ""
+                                                           << ""
+                                                           << "zh_CN.UTF-8"
+                                                           << "en_US.UTF-8" << true;
+        QTest::newRow("LC_ALL English, LANG Chinese") << ""
+                                                      << "en_US.UTF-8"
+                                                      << ""
+                                                      << "zh_CN.UTF-8" << false;
+        QTest::newRow("LANGUAGE Chinese first") << "zh_CN:en"
+                                                << ""
+                                                << ""
+                                                << "en_US.UTF-8" << true;
+        QTest::newRow("LANGUAGE English first") << "en:zh_CN"
+                                                << ""
+                                                << ""
+                                                << "zh_CN.UTF-8" << false;
+        QTest::newRow("LANGUAGE Chinese, LC_ALL=C") << "zh_CN"
+                                                    << "C"
+                                                    << ""
+                                                    << "zh_CN.UTF-8" << false;
+    }
+    void speaksTheUsersLanguage() {
+        QFETCH(QString, language);
+        QFETCH(QString, all);
+        QFETCH(QString, messages);
+        QFETCH(QString, lang);
+        QFETCH(bool, chinese);
+        QProcessEnvironment locale;
+        locale.insert(QStringLiteral("LANGUAGE"), language);
+        locale.insert(QStringLiteral("LC_ALL"), all);
+        locale.insert(QStringLiteral("LC_MESSAGES"), messages);
+        locale.insert(QStringLiteral("LANG"), lang);
+        const auto text = [](const char16_t* zh, const char* en, bool chinese) {
+            return chinese ? QString::fromUtf16(zh).toUtf8() : QByteArray(en);
+        };
+
+        const Finished help = Run({QStringLiteral("--help")}, locale);
+        QCOMPARE(help.exitCode, exit_code::Success);
+        QVERIFY2(help.out.startsWith(text(u"用法：vorlena-lookup COMMAND [选项] ARGUMENT...\n",
+                                          "Usage: vorlena-lookup COMMAND [options] ARGUMENT...\n",
+                                          chinese)),
+                 help.out.constData());
+        const Finished commandHelp =
+            Run({QStringLiteral("report"), QStringLiteral("--help")}, locale);
+        QVERIFY2(commandHelp.out.contains(text(u"\n选项：\n", "\nOptions:\n", chinese)),
+                 commandHelp.out.constData());
+        QVERIFY2(commandHelp.out.contains(text(u"  1：没有类目，2：类目有误（默认）。\n",
+                                               "  1: no category (没有类目), 2: wrong", chinese)),
+                 commandHelp.out.constData());
+
+        const Finished usage = Run({QStringLiteral("query")}, locale);
+        QCOMPARE(usage.exitCode, exit_code::Usage);
+        QCOMPARE(usage.error, text(u"vorlena-lookup: query 至少需要一个 URL，给出了 0 个。\n"
+                                   u"请运行“vorlena-lookup query --help”查看帮助。\n",
+                                   "vorlena-lookup: query takes at least one URL, 0 given.\n"
+                                   "Try 'vorlena-lookup query --help'.\n",
+                                   chinese));
+        // Qt's own complaint about an option, in Qt's own words.
+        const Finished missing =
+            Run({QStringLiteral("query"), QStringLiteral("--timeout")}, locale);
+        QCOMPARE(missing.exitCode, exit_code::Usage);
+        QVERIFY2(missing.error.startsWith(text(u"vorlena-lookup: “--timeout”之后缺少值。\n",
+                                               "vorlena-lookup: Missing value after '--timeout'.\n",
+                                               chinese)),
+                 missing.error.constData());
+        // The window's own message, in every language.
+        const Finished input = Run({QStringLiteral("query"), QStringLiteral("商品网址")}, locale);
+        QCOMPARE(input.error,
+                 QString::fromUtf16(u"vorlena-lookup: 输入的商品网址有误，请检查！\n").toUtf8());
     }
 
     // Programs started at the same time share the kept catalogue: each comes out whole, a

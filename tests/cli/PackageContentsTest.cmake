@@ -1,6 +1,6 @@
 # Builds the Debian package of this build in a folder of its own and checks what is in it:
-# both programs (and no stand-in), the desktop entry and icon, the dependencies, and that the
-# packaged command-line program runs.
+# both programs (and no stand-in), the desktop entry and icon, the command line's Chinese
+# texts, the dependencies, and that the packaged command-line program runs and finds them.
 #   cmake -DCPACK=... -DCPACK_CONFIG=.../CPackConfig.cmake -DWORK=<folder> -P PackageContentsTest.cmake
 foreach(variable CPACK CPACK_CONFIG WORK)
   if(NOT ${variable})
@@ -39,7 +39,8 @@ foreach(path
     "./usr/bin/vorlena-lookup"
     "./usr/bin/vorlena-browser"
     "./usr/share/applications/vorlena.desktop"
-    "./usr/share/icons/hicolor/scalable/apps/vorlena.svg")
+    "./usr/share/icons/hicolor/scalable/apps/vorlena.svg"
+    "./usr/share/vorlena/translations/vorlena-lookup_zh_CN.qm")
   string(REGEX MATCH " ${path}\n" found "${listing}")
   if(NOT found)
     message(FATAL_ERROR "${path} is not in the package:\n${listing}")
@@ -76,6 +77,13 @@ execute_process(COMMAND "${root}/usr/bin/vorlena-lookup" --version
   RESULT_VARIABLE result OUTPUT_VARIABLE version ERROR_VARIABLE errors)
 if(NOT result EQUAL 0 OR NOT version MATCHES "^vorlena-lookup [0-9]")
   message(FATAL_ERROR "the packaged vorlena-lookup did not run (${result}): ${version}${errors}")
+endif()
+# It finds its Chinese texts where the package put them.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=LANGUAGE --unset=LC_ALL --unset=LC_MESSAGES
+    LANG=zh_CN.UTF-8 "${root}/usr/bin/vorlena-lookup" --help
+  RESULT_VARIABLE result OUTPUT_VARIABLE help ERROR_VARIABLE errors)
+if(NOT result EQUAL 0 OR NOT help MATCHES "^用法：vorlena-lookup ")
+  message(FATAL_ERROR "the packaged vorlena-lookup did not speak Chinese (${result}): ${help}${errors}")
 endif()
 file(STRINGS "${root}/usr/share/applications/vorlena.desktop" desktop)
 foreach(line "Exec=vorlena" "Icon=vorlena" "Type=Application")
