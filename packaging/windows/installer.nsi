@@ -68,6 +68,8 @@ VIAddVersionKey /LANG=2052 "LegalCopyright" "${PUBLISHER}"
 !insertmacro MUI_PAGE_FINISH
 
 !insertmacro MUI_UNPAGE_CONFIRM
+; Uninstalling takes no space: the page would say "所需空间: 0.0 KB".
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW un.HideSpaceRequired
 !insertmacro MUI_UNPAGE_COMPONENTS
 !insertmacro MUI_UNPAGE_INSTFILES
 
@@ -265,6 +267,10 @@ Section /o "un.删除用户数据（登录信息、Cookie 文件和缓存）" Se
   RMDir /r "$LOCALAPPDATA\Vorlena\Vorlena"
   RMDir "$LOCALAPPDATA\Vorlena"
 SectionEnd
+
+Function un.HideSpaceRequired
+  ShowWindow $mui.ComponentsPage.SpaceRequired ${SW_HIDE}
+FunctionEnd
 
 Function un.onInit
   ${GetParameters} $0
