@@ -2,10 +2,13 @@
 # The Windows check: cross-compiles Qt (qtbase with Gui and Widgets), zlib and libxlsxwriter
 # from Debian's source packages with mingw-w64; builds the project with the preset
 # windows-mingw, runs its tests under Wine (ctest --preset windows-mingw), the command line end
-# to end against the Linux stand-ins (preset windows-check-linux, on addresses of their own),
-# compares its output with the Linux command line's, and makes, installs and uninstalls the
-# installer. Leaves an install folder in build-windows/dist/ and the installer in
-# build-windows/. The third-party builds are cached by version in $VORLENA_WINDOWS_CACHE.
+# to end against the Linux stand-ins (preset windows-check-linux), compares its output with the
+# Linux command line's, and makes, installs and uninstalls the installer. Both builds are on the
+# README's settings, the default addresses: the installer left answers the demo's stand-ins, and
+# the checks run in a network namespace of their own, so that a demo running beside them is
+# neither reached nor in the way. Leaves an install folder in build-windows/dist/ and the
+# installer in build-windows/. The third-party builds are cached by version in
+# $VORLENA_WINDOWS_CACHE.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -29,7 +32,7 @@ install_packages() {
   fi
   "${sudo[@]}" apt-get update
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends \
-    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools \
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools iproute2 \
     wine wine64 nsis xvfb xdotool xclip imagemagick fonts-noto-cjk locales qt6-translations-l10n \
     qt6-l10n-tools \
     qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools \
@@ -203,8 +206,8 @@ build_libxlsxwriter() {
 }
 
 # --- The checks. Each one passes or fails; the last line counts them.
-passed=0
-failed=0
+passed=${VORLENA_CHECK_PASSED:-0}
+failed=${VORLENA_CHECK_FAILED:-0}
 pass() {
   passed=$((passed + 1))
   printf 'PASS  %s\n' "$*"
@@ -219,19 +222,75 @@ summary() {
 }
 
 # The builds themselves are CMake presets (CMakePresets.json); only the third-party folders
-# come from here.
+# come from here. The settings a build folder's cache holds from before (another check's
+# addresses, say) are dropped: both builds are on the README's, the defaults.
+readme_settings=()
+for setting in SERVICE_HOST_A SERVICE_HOST_B MARKET_DOMAIN_A MARKET_DOMAIN_B SECURITY_CHECK_HOST \
+  DETAIL_SKIP_HOST LOGIN_PAGE_URL OFFER_PAGE_BASE COMPANION_TOOL_PAGE_URL DOWNLOAD_PAGE_URL \
+  USER_AGENT; do
+  readme_settings+=(-U "VORLENA_$setting")
+done
 build_windows() {
   log "the project for Windows (preset windows-mingw)"
   PKG_CONFIG_LIBDIR=$xlsx_prefix/lib/pkgconfig PKG_CONFIG_PATH='' \
     cmake --preset windows-mingw -DCMAKE_FIND_ROOT_PATH="$qt_prefix;$zlib_prefix;$xlsx_prefix" \
-    >"$build/configure.log" &&
+    "${readme_settings[@]}" >"$build/configure.log" &&
     cmake --build --preset windows-mingw --parallel "$jobs" >"$build/build.log"
 }
 
 build_linux() {
   log "the Linux command line and stand-ins to compare with (preset windows-check-linux)"
-  cmake --preset windows-check-linux >"$linux_build.configure.log" &&
+  cmake --preset windows-check-linux "${readme_settings[@]}" >"$linux_build.configure.log" &&
     cmake --build --preset windows-check-linux --parallel "$jobs" >"$linux_build.build.log"
+}
+
+# Every setting of the README's table, its default as the table gives it, is what the Windows
+# build (and so the installer it leaves) was made with.
+check_readme_settings() {
+  local said
+  if said=$(python3 - "$root/README.md" "$root/cmake/BuildSettings.h.in" \
+    "$build/generated/BuildSettings.h" 2>&1 <<'EOF'
+import re, sys
+readme, template, header = (open(path, encoding="utf-8").read() for path in sys.argv[1:])
+table = dict(re.findall(r"^\| `(VORLENA_\w+)` \| [^|]* \| `([^`]*)` \|$", readme, re.M))
+def default(name):
+    return re.sub(r"\$\{(VORLENA_\w+)\}", lambda m: default(m.group(1)), table[name])
+names = dict(re.findall(r"(\w+)\[\] = u\"@(VORLENA_\w+)@\";", template))
+built = dict(re.findall(r"(\w+)\[\] = u\"(.*)\";", header))
+wrong = [f"{setting} is {built.get(name)!r}, the README says {default(setting)!r}"
+         for name, setting in names.items() if built.get(name) != default(setting)]
+if len(names) < 11 or len(table) < 11 or wrong:
+    sys.exit("; ".join(wrong) or "the README's table or the settings header could not be read")
+print(f"{len(names)} settings")
+EOF
+  ); then
+    pass "the Windows build and its installer carry the README's settings ($said: the demo's addresses)"
+  else
+    fail "the Windows build is not on the README's settings: $said"
+  fi
+}
+
+# The checks from here on run in a network namespace of their own, with its own loopback: the
+# stand-ins listen on the built-in addresses, as the demo's do, and the two never meet. Wine's
+# server makes the Windows programs' sockets, so it too must start inside: no prefix of this
+# check keeps one from outside. Without root a user namespace does the same; where neither can
+# be made, the checks share the machine's loopback with whatever listens there.
+run_checks_in_own_network() {
+  local prefix stage
+  for prefix in "$WINEPREFIX" "$desktop_prefix"; do
+    WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+    WINEPREFIX=$prefix wineserver -w 2>/dev/null || true
+  done
+  stage=(env VORLENA_WINDOWS_CHECK_STAGE=checks VORLENA_CHECK_PASSED="$passed"
+    VORLENA_CHECK_FAILED="$failed" bash "$root/scripts/test-windows.sh")
+  if [ "$(id -u)" -eq 0 ] && unshare --net true 2>/dev/null; then
+    exec unshare --net -- bash -c 'ip link set lo up && exec "$@"' own-network "${stage[@]}"
+  elif unshare --user --map-root-user --net true 2>/dev/null; then
+    exec unshare --user --map-root-user --net -- bash -c 'ip link set lo up && exec "$@"' \
+      own-network "${stage[@]}"
+  fi
+  log "no network namespace could be made: the checks share the machine's loopback (stop a running demo first)"
+  exec "${stage[@]}"
 }
 
 # Wine in a prefix of this build's own, without its desktop integration. Wine links a prefix's
@@ -977,31 +1036,36 @@ batch_in_window() {
   fi
 }
 
-if [ "${1:-}" != "--no-install" ]; then
-  install_packages
-fi
-mkdir -p "$cache/src" "$cache/build" "$build"
-build_qtbase
-build_zlib
-build_libxlsxwriter
-log "third-party libraries: $qt_prefix $zlib_prefix $xlsx_prefix"
+if [ "${VORLENA_WINDOWS_CHECK_STAGE:-}" != checks ]; then
+  if [ "${1:-}" != "--no-install" ]; then
+    install_packages
+  fi
+  mkdir -p "$cache/src" "$cache/build" "$build"
+  build_qtbase
+  build_zlib
+  build_libxlsxwriter
+  log "third-party libraries: $qt_prefix $zlib_prefix $xlsx_prefix"
 
-if ! build_windows; then
-  fail "the Windows build (see $build/build.log)"
-  summary
-  exit 1
+  if ! build_windows; then
+    fail "the Windows build (see $build/build.log)"
+    summary
+    exit 1
+  fi
+  rm -rf "$build/dist"
+  if cmake --install "$build" --component vorlena >"$build/install.log" 2>&1; then
+    pass "install folder $build/dist with the DLLs its programs need"
+  else
+    fail "install folder (see $build/install.log)"
+  fi
+  check_readme_settings
+  if ! build_linux; then
+    fail "the Linux build to compare with (see $linux_build.build.log)"
+    summary
+    exit 1
+  fi
+  run_checks_in_own_network
 fi
-rm -rf "$build/dist"
-if cmake --install "$build" --component vorlena >"$build/install.log" 2>&1; then
-  pass "install folder $build/dist with the DLLs its programs need"
-else
-  fail "install folder (see $build/install.log)"
-fi
-if ! build_linux; then
-  fail "the Linux build to compare with (see $linux_build.build.log)"
-  summary
-  exit 1
-fi
+
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   "$wine" wineboot -i >/dev/null 2>&1
 fi
