@@ -559,6 +559,18 @@ run_command_line() {
   else
     fail "report: status $(cat "$e2e/windows/report.status"), reports $before -> $after (see $e2e/windows/report.err)"
   fi
+
+  # In the users' locale the program speaks Chinese, with the texts of the install folder's
+  # translations\, byte for byte as the Linux one does.
+  chinese_locale
+  # (bash itself has no such locale: its warning is dropped)
+  LOCPATH=$desktop_locale LANGUAGE= LC_ALL=zh_CN.UTF-8 run_linux help-chinese --help 2>/dev/null
+  LOCPATH=$desktop_locale LANGUAGE= LC_ALL=zh_CN.UTF-8 run_windows help-chinese --help 2>/dev/null
+  if same_result help-chinese && grep -q '^用法：vorlena-lookup ' "$e2e/windows/help-chinese.out"; then
+    pass "in a Chinese locale: the help in Chinese, the Linux command line's bytes"
+  else
+    fail "in a Chinese locale: the help differs from Linux's or is not Chinese (see $e2e/{linux,windows}/help-chinese.*)"
+  fi
 }
 
 # --- The installer: made from the install folder, then installed, used and uninstalled
@@ -727,6 +739,30 @@ check_installer() {
     done
   fi
 
+  # The uninstaller as a user meets it: past its first page, the components page says
+  # nothing of the space needed (uninstalling takes none).
+  local texts=$build/tests/packaging/window_texts.exe page=$build/uninstaller-page.txt i
+  local uninstaller="$title 卸载"
+  rm -f "$page"
+  if [ -f "$folder/uninstall.exe" ] && [ -f "$texts" ]; then
+    "$wine" "$folder/uninstall.exe" >>"$build/installer-run.log" 2>&1 &
+    if "$wine" "$texts" "$uninstaller" --click 1 >/dev/null 2>&1; then
+      for i in $(seq 100); do
+        "$wine" "$texts" "$uninstaller" 2>/dev/null | tr -d '\r' >"$page" || true
+        # The components' tree (1032) is on the page.
+        if grep -q $'^1032\t' "$page"; then break; fi
+        sleep 0.1
+      done
+    fi
+    "$wine" "$texts" "$uninstaller" --click 2 >/dev/null 2>&1 || true
+    "$wine" "$texts" "$uninstaller" --gone >/dev/null 2>&1 || true
+  fi
+  if grep -q $'^1032\t' "$page" 2>/dev/null && ! grep -q '所需空间' "$page"; then
+    pass "the uninstaller's components page shows no space needed"
+  else
+    fail "the uninstaller's components page: not reached, or it shows the space needed (see $page)"
+  fi
+
   # The installed window, started by its Start-menu shortcut as a user starts it.
   local menu_shortcut="$roaming_data/Microsoft/Windows/Start Menu/Programs/$title.lnk" start id
   if [ -f "$folder/$title.exe" ]; then
@@ -877,12 +913,16 @@ start_desktop() {
 desktop() {
   WINEPREFIX=$desktop_prefix DISPLAY=$display LOCPATH=$desktop_locale LANG=zh_CN.UTF-8 "$@"
 }
-new_desktop_prefix() {
-  rm -rf "$desktop_prefix"
+# The users' locale for Wine, which takes the ANSI code page and the display language from it.
+chinese_locale() {
   if [ ! -d "$desktop_locale/zh_CN.UTF-8" ]; then
     mkdir -p "$desktop_locale"
     localedef -i zh_CN -f UTF-8 "$desktop_locale/zh_CN.UTF-8" >/dev/null 2>&1 || true
   fi
+}
+new_desktop_prefix() {
+  rm -rf "$desktop_prefix"
+  chinese_locale
 }
 
 # Waits (at most 20 s) for a visible window with the title; prints its id.
