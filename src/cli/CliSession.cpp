@@ -78,24 +78,40 @@ QString OfferPageNotFound(int status) {
     return CliText::tr("offer page not found (%1)").arg(QString::number(status));
 }
 
-QString CliSession::NoPageReason(const PageOutcome& page) const {
+QString CliSession::Reason::Said() const {
+    const QString said = CliText::tr(text);
+    return detail.isEmpty() ? said : said.arg(detail);
+}
+
+QString CliSession::Reason::Written() const {
+    const QString written = QString::fromUtf8(text);
+    return detail.isEmpty() ? written : written.arg(detail);
+}
+
+CliSession::Reason CliSession::NoPageReason(const PageOutcome& page) const {
     if (m_deadline && m_platform.shutdown.WaitsEndBy().hasExpired())
-        return CliText::tr("its --deadline of %1 s passed")
-            .arg(QString::number(m_deadline->count() / 1000.0));
+        return {QT_TRANSLATE_NOOP("CliText", "its --deadline of %1 s passed"),
+                QString::number(m_deadline->count() / 1000.0)};
     if (page.reason == NoPageReason::Gone)
-        return OfferPageNotFound(page.status);
+        return {QT_TRANSLATE_NOOP("CliText", "offer page not found (%1)"),
+                QString::number(page.status)};
     if (!page.reached)
-        return CliText::tr("no answer");
+        return {QT_TRANSLATE_NOOP("CliText", "no answer"), {}};
     if (!page.handOff || page.handOffGavePage)
-        return CliText::tr("an empty page");
+        return {QT_TRANSLATE_NOOP("CliText", "an empty page"), {}};
     if (!m_browser.IsInstalled())
-        return CliText::tr("the marketplace asks for a login or a check, and the browser "
-                           "component is not installed");
+        return {QT_TRANSLATE_NOOP("CliText", "the marketplace asks for a login or a check, and "
+                                             "the browser component is not installed"),
+                {}};
     if (!m_browserAsked)
-        return CliText::tr("the marketplace asks for a login or a check: run with --browser");
+        return {QT_TRANSLATE_NOOP(
+                    "CliText", "the marketplace asks for a login or a check: run with --browser"),
+                {}};
     if (!m_browserWindow)
-        return CliText::tr("the marketplace asks for a login or a check, and there is no "
-                           "desktop for the browser window");
-    return CliText::tr("the marketplace asked for a login or a check, and the browser window "
-                       "gave no page");
+        return {QT_TRANSLATE_NOOP("CliText", "the marketplace asks for a login or a check, and "
+                                             "there is no desktop for the browser window"),
+                {}};
+    return {QT_TRANSLATE_NOOP("CliText", "the marketplace asked for a login or a check, and the "
+                                         "browser window gave no page"),
+            {}};
 }

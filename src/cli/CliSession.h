@@ -39,7 +39,15 @@ public:
 
     // Why the chain gave no page, as its outcome tells: the marketplace asked for a login or
     // a check that no browser window took, the offer is gone, or nothing came at all.
-    QString NoPageReason(const PageOutcome& page) const;
+    struct Reason {
+        const char* text; // as the sources have it, marked for translation
+        QString detail;   // what takes its %1, if it has one
+        // In the user's language, for standard error.
+        QString Said() const;
+        // In the sources' English whatever the language, for --json, which scripts read.
+        QString Written() const;
+    };
+    Reason NoPageReason(const PageOutcome& page) const;
     // Before each address: starts its deadline.
     void BeginAddress();
     // --deadline: the longest one address's whole work may take.

@@ -93,9 +93,9 @@ std::optional<QString> SayWhatWasMissing(CliSession& session, Console& console,
     }
     if (result.pageObtained && result.page.reason != NoPageReason::Gone)
         return std::nullopt;
-    const QString reason = session.NoPageReason(result.page);
-    Say(console, CliText::tr("no page for %1 (%2).").arg(address, reason));
-    return reason;
+    const CliSession::Reason reason = session.NoPageReason(result.page);
+    Say(console, CliText::tr("no page for %1 (%2).").arg(address, reason.Said()));
+    return reason.Written();
 }
 
 // Each address through the single query's checks and chain, on the rule table and catalogue

@@ -32,7 +32,7 @@ int RunReportCommand(const CliInvocation& run, CliPlatform& platform) {
     if (withoutCategory)
         Say(platform.console,
             CliText::tr("no page for %1 (%2); the report went without its category.")
-                .arg(address, session.NoPageReason(outcome.page)));
+                .arg(address, session.NoPageReason(outcome.page).Said()));
     session.EndDeadline();
     if (run.json)
         platform.console.OutBytes(ReportOutcomeJson(outcome));

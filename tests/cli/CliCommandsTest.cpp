@@ -23,6 +23,7 @@
 #include <QSqlQuery>
 #include <QTcpServer>
 #include <QTimer>
+#include <QTranslator>
 
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -306,20 +307,33 @@ private Q_SLOTS:
         QVERIFY2(m_cli->Error().contains(reason), qPrintable(m_cli->Error()));
     }
 
-    // --json carries the reason in a field of its own; a report without its page says that
-    // it went without the category, and is no success; a gone offer is said as such.
+    // --json carries the reason in a field of its own, in English whatever the language of
+    // the messages, for the scripts that read it; a report without its page says that it went
+    // without the category, and is no success; a gone offer is said as such.
     void pageNotObtainedIsSaid_data() {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("kind"); // a check, an outage or a gone offer
+        QTest::addColumn<bool>("chinese"); // the command line's Chinese texts installed
         for (const QString& command : {u"query"_qs, u"report"_qs}) {
-            for (const QString& kind : {u"check"_qs, u"outage"_qs, u"gone"_qs})
-                QTest::addRow("%s, %s", qPrintable(command), qPrintable(kind)) << command << kind;
+            for (const QString& kind : {u"check"_qs, u"outage"_qs, u"gone"_qs}) {
+                QTest::addRow("%s, %s", qPrintable(command), qPrintable(kind))
+                    << command << kind << false;
+            }
         }
+        QTest::newRow("query, check, in Chinese") << u"query"_qs << u"check"_qs << true;
+        QTest::newRow("query, gone, in Chinese") << u"query"_qs << u"gone"_qs << true;
+        QTest::newRow("report, outage, in Chinese") << u"report"_qs << u"outage"_qs << true;
     }
     void pageNotObtainedIsSaid() {
         QFETCH(QString, command);
         QFETCH(QString, kind);
+        QFETCH(bool, chinese);
         QVERIFY(StartCli());
+        QTranslator texts;
+        if (chinese) {
+            QVERIFY(texts.load(QStringLiteral(VORLENA_CLI_TRANSLATION)));
+            QVERIFY(QCoreApplication::installTranslator(&texts));
+        }
         // An outage: a marketplace that takes the connection and never answers.
         TestHttpServer gone;
         QVERIFY(gone.Listen());
@@ -328,17 +342,26 @@ private Q_SLOTS:
         m_cli->rig->timing.resolve = std::chrono::milliseconds(300);
         QString offer = gone.BaseUrl() + u"/offer/628450017301.html";
         QString reason = u"no answer"_qs;
+        QString chineseReason = u"没有应答"_qs;
         if (kind == u"check") {
             offer = m_cli->Offer(kRestricted);
             reason = u"the marketplace asks for a login or a check: run with --browser"_qs;
+            chineseReason = u"商品网站要求登录或验证：请加 --browser 运行"_qs;
         } else if (kind == u"gone") {
             offer = m_cli->Offer(QStringLiteral("628450099999")); // the demo has no such offer
             reason = u"offer page not found (404)"_qs;
+            chineseReason = u"未找到商品页面（404）"_qs;
         }
-        QCOMPARE(m_cli->Run({command, u"--json"_qs, offer}), exit_code::Negative);
+        const int exitCode = m_cli->Run({command, u"--json"_qs, offer});
+        QCoreApplication::removeTranslator(&texts);
+        QCOMPARE(exitCode, exit_code::Negative);
         QString said = u"vorlena-lookup: no page for " + offer + u" (" + reason + u')';
         if (command == u"report")
             said += u"; the report went without its category.";
+        if (chinese) {
+            said = u"vorlena-lookup: 未取得 " + offer + u" 的页面（" + chineseReason + u'）' +
+                   (command == u"report" ? u"；报告未附带类目。"_qs : QString());
+        }
         QVERIFY2(m_cli->Error().contains(said), qPrintable(m_cli->Error()));
         if (command == u"query") {
             const QJsonObject object = QJsonDocument::fromJson(m_cli->out).object();
