@@ -1,4 +1,5 @@
 #include "platform/ClientCookieFile.h"
+#include "platform/FileNotes.h"
 
 #include "platform/ReplaceFile.h"
 #include "platform/SharedCookieJar.h"
@@ -110,11 +111,13 @@ QList<QNetworkCookie> ClientCookieFile::ReadCookies() {
         m_saidUnread = false;
     } else if (read.outcome != PlainFileRead::Outcome::Missing && !m_saidUnread) {
         m_saidUnread = true;
-        const QString what = read.outcome == PlainFileRead::Outcome::NotAPlainFile
-                                 ? u"is " + EnglishNameOf(read.kind) + u", not a plain file"
-                                 : QStringLiteral("cannot be read");
-        NoteOnStandardError(u"the cookie file " + Native(m_path) + u' ' + what +
-                            u": no cookies are taken from it");
+        NoteOnStandardError(
+            read.outcome == PlainFileRead::Outcome::NotAPlainFile
+                ? FileNotes::tr("the cookie file %1 is %2, not a plain file: no cookies are "
+                                "taken from it")
+                      .arg(Native(m_path), NameOf(read.kind))
+                : FileNotes::tr("the cookie file %1 cannot be read: no cookies are taken from it")
+                      .arg(Native(m_path)));
     }
     if (read.outcome != PlainFileRead::Outcome::Read)
         return {};
@@ -202,8 +205,11 @@ bool ClientCookieFile::Save() {
     } else if (!m_pending.isEmpty() && !m_saidUnsaved) {
         // Kept for the next try; the user should know that a login may be lost.
         m_saidUnsaved = true;
-        NoteOnStandardError(u"the cookies could not be saved in " + Native(m_path) +
-                            (problem.isEmpty() ? QString() : u": " + problem));
+        NoteOnStandardError(
+            problem.isEmpty()
+                ? FileNotes::tr("the cookies could not be saved in %1").arg(Native(m_path))
+                : FileNotes::tr("the cookies could not be saved in %1: %2")
+                      .arg(Native(m_path), problem));
     }
     return saved;
 }
@@ -241,7 +247,7 @@ bool ClientCookieFile::Write(QString& problem, bool* held) {
     if (m_pending.isEmpty() && !info.dir().exists())
         return true;
     if (!QDir().mkpath(info.absolutePath())) {
-        problem = u"the folder " + Native(info.absolutePath()) + u" cannot be made";
+        problem = FileNotes::tr("the folder %1 cannot be made").arg(Native(info.absolutePath()));
         return false;
     }
     MakeFolderOwnerOnly(info.absolutePath());
@@ -284,8 +290,8 @@ bool ClientCookieFile::Write(QString& problem, bool* held) {
     // user's own profile, which others cannot read.
     if (!ReplaceWithNewFile(m_path, {lines}, NewFileRights::OwnerOnly)) {
         problem = KindOfEntry(m_path) == FileKind::Folder
-                      ? Native(m_path) + u" is a folder"
-                      : QStringLiteral("it could not be written");
+                      ? FileNotes::tr("%1 is a folder").arg(Native(m_path))
+                      : FileNotes::tr("it could not be written");
         return false;
     }
     m_stamp = StampOfEntry(m_path);

@@ -1,4 +1,5 @@
 #include "platform/FileKind.h"
+#include "platform/FileNotes.h"
 
 #include <QFile>
 
@@ -69,24 +70,24 @@ FileKind KindOfEntry(const QString& path) {
 #endif
 }
 
-QString EnglishNameOf(FileKind kind) {
+QString NameOf(FileKind kind) {
     switch (kind) {
     case FileKind::Missing:
-        return QStringLiteral("nothing");
+        return FileNotes::tr("nothing");
     case FileKind::PlainFile:
-        return QStringLiteral("a plain file");
+        return FileNotes::tr("a plain file");
     case FileKind::Folder:
-        return QStringLiteral("a folder");
+        return FileNotes::tr("a folder");
     case FileKind::Pipe:
-        return QStringLiteral("a pipe");
+        return FileNotes::tr("a pipe");
     case FileKind::Device:
-        return QStringLiteral("a device");
+        return FileNotes::tr("a device");
     case FileKind::Socket:
-        return QStringLiteral("a socket");
+        return FileNotes::tr("a socket");
     case FileKind::Link:
-        return QStringLiteral("a link");
+        return FileNotes::tr("a link");
     case FileKind::Other:
         break;
     }
-    return QStringLiteral("a special file");
+    return FileNotes::tr("a special file");
 }

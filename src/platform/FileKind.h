@@ -14,8 +14,8 @@ FileKind KindOfFile(const QString& path);
 // is a Link, whatever it leads to. Never opens it.
 FileKind KindOfEntry(const QString& path);
 
-// "a folder", "a pipe", … for messages in English.
-QString EnglishNameOf(FileKind kind);
+// "a folder", "a pipe", … for a note in the user's language (FileNotes).
+QString NameOf(FileKind kind);
 
 #ifndef Q_OS_WIN
 // The kind that a POSIX mode (stat's st_mode) tells, for readers that look at an open handle.

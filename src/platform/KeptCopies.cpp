@@ -1,4 +1,5 @@
 #include "platform/KeptCopies.h"
+#include "platform/FileNotes.h"
 
 #include "platform/PlainFile.h"
 #include "platform/ReplaceFile.h"
@@ -104,13 +105,16 @@ bool KeptCopies::ClearNonFile(const QString& path) {
     if (kind == FileKind::Missing || kind == FileKind::PlainFile)
         return true;
     // A copy is only a cache: whatever stands in its place goes, when the folder lets it.
-    const QString what = Native(path) + u" is " + EnglishNameOf(kind) + u", not a kept copy";
     if (RemoveEntry(path)) {
-        SayOnce(path, what + u": removed, and the catalogue file fetched whole");
+        SayOnce(path, FileNotes::tr("%1 is %2, not a kept copy: removed, and the catalogue file "
+                                    "fetched whole")
+                          .arg(Native(path), NameOf(kind)));
         return true;
     }
     m_passedOver.insert(path);
-    SayOnce(path, what + u", and cannot be removed: the catalogue file is fetched whole");
+    SayOnce(path, FileNotes::tr("%1 is %2, not a kept copy, and cannot be removed: the catalogue "
+                                "file is fetched whole")
+                      .arg(Native(path), NameOf(kind)));
     return false;
 }
 
@@ -123,8 +127,10 @@ bool KeptCopies::Lock(QLockFile& lock, const QString& path, std::chrono::millise
     lock.setStaleLockTime(10000);
     const LockResult taken = m_locks.Take(lock, std::min(wait, m_lockWait));
     if (!taken.Taken() && taken.outcome != LockResult::Outcome::ShuttingDown)
-        SayOnce(lockPath, u"the kept copy " + Native(path) + u" is not used: " + taken.problem +
-                              u"; the catalogue file is fetched whole");
+        SayOnce(
+            lockPath,
+            FileNotes::tr("the kept copy %1 is not used: %2; the catalogue file is fetched whole")
+                .arg(Native(path), taken.problem));
     return taken.Taken();
 }
 

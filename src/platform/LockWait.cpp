@@ -1,4 +1,5 @@
 #include "platform/LockWait.h"
+#include "platform/FileNotes.h"
 
 #include "platform/FileKind.h"
 #include "platform/Wait.h"
@@ -59,33 +60,33 @@ LockResult LockWait::Take(QLockFile& lock, std::chrono::milliseconds limit) {
         // Only a plain file is read as a lock: a pipe there would hold the reading for good.
         if (const FileKind kind = KindOfEntry(path);
             kind != FileKind::Missing && kind != FileKind::PlainFile) {
-            unusable = Native(path) + u" is " + EnglishNameOf(kind) + u", not a lock file";
+            unusable = FileNotes::tr("%1 is %2, not a lock file").arg(Native(path), NameOf(kind));
             return true;
         }
 #ifndef Q_OS_WIN
         // Neither this process nor the lock's owner could make or remove a lock there. (On
         // Windows a folder's read-only mark says nothing: the attempt itself tells.)
         if (!QFileInfo(folder).isWritable()) {
-            unusable = u"the folder " + Native(folder) + u" cannot be written";
+            unusable = FileNotes::tr("the folder %1 cannot be written").arg(Native(folder));
             return true;
         }
 #endif
         if (lock.tryLock(0))
             return true;
         if (lock.error() == QLockFile::PermissionError) {
-            unusable = u"the folder " + Native(folder) + u" takes no new file";
+            unusable = FileNotes::tr("the folder %1 takes no new file").arg(Native(folder));
             return true;
         }
         if (lock.error() != QLockFile::LockFailedError) {
             // A full disk, say: it may take the lock at the next attempt.
-            unusable = u"its lock file could not be made in " + Native(folder);
+            unusable = FileNotes::tr("its lock file could not be made in %1").arg(Native(folder));
             passing = true;
             return true;
         }
         if (IsTorn(lock, path)) {
             if (!lock.removeStaleLockFile()) {
-                unusable =
-                    u"the lock file " + Native(path) + u" that holds no owner cannot be removed";
+                unusable = FileNotes::tr("the lock file %1 that holds no owner cannot be removed")
+                               .arg(Native(path));
                 return true;
             }
             return lock.tryLock(0); // or another process was quicker: it is waited for
@@ -108,8 +109,9 @@ LockResult LockWait::Take(QLockFile& lock, std::chrono::milliseconds limit) {
     }
     if (outcome == WaitOutcome::ShuttingDown)
         return {Outcome::ShuttingDown,
-                u"the program was ending while another process held " + Native(path)};
+                FileNotes::tr("the program was ending while another process held %1")
+                    .arg(Native(path))};
     const double seconds = double(limit.count()) / 1000.0;
-    return {Outcome::Held, u"another process held " + Native(path) + u" for " +
-                               QString::number(seconds, 'g', 3) + u" s"};
+    return {Outcome::Held, FileNotes::tr("another process held %1 for %2 s")
+                               .arg(Native(path), QString::number(seconds, 'g', 3))};
 }

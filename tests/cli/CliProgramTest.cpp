@@ -274,6 +274,18 @@ private Q_SLOTS:
                                                "vorlena-lookup: Missing value after '--timeout'.\n",
                                                chinese)),
                  missing.error.constData());
+        // A note about the program's own files, from the core below it.
+        QTemporaryDir data;
+        QVERIFY(QDir().mkpath(data.filePath(u"Vorlena/Vorlena/web/client-cookies"_qs)));
+        QProcessEnvironment folderForFile = locale;
+        folderForFile.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+        const Finished note = Run({QStringLiteral("--version")}, folderForFile);
+        QCOMPARE(note.exitCode, exit_code::Success);
+        QVERIFY2(note.error.contains(text(u"是文件夹，不是普通文件：不从中读取 Cookie\n",
+                                          "is a folder, not a plain file: no cookies are taken "
+                                          "from it\n",
+                                          chinese)),
+                 note.error.constData());
         // The window's own message, in every language.
         const Finished input = Run({QStringLiteral("query"), QStringLiteral("商品网址")}, locale);
         QCOMPARE(input.error,

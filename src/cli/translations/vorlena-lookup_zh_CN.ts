@@ -592,6 +592,109 @@ addresses left undone are listed beside it, in NAME_未完成.txt.</source>
     </message>
 </context>
 <context>
+    <name>FileNotes</name>
+    <message>
+        <source>the cookie file %1 is %2, not a plain file: no cookies are taken from it</source>
+        <translation>Cookie 文件 %1 是%2，不是普通文件：不从中读取 Cookie</translation>
+    </message>
+    <message>
+        <source>the cookie file %1 cannot be read: no cookies are taken from it</source>
+        <translation>无法读取 Cookie 文件 %1：不从中读取 Cookie</translation>
+    </message>
+    <message>
+        <source>the cookies could not be saved in %1</source>
+        <translation>Cookie 未能保存到 %1</translation>
+    </message>
+    <message>
+        <source>the cookies could not be saved in %1: %2</source>
+        <translation>Cookie 未能保存到 %1：%2</translation>
+    </message>
+    <message>
+        <source>the folder %1 cannot be made</source>
+        <translation>无法创建文件夹 %1</translation>
+    </message>
+    <message>
+        <source>%1 is a folder</source>
+        <translation>%1 是文件夹</translation>
+    </message>
+    <message>
+        <source>it could not be written</source>
+        <translation>无法写入该文件</translation>
+    </message>
+    <message>
+        <source>nothing</source>
+        <translation>不存在的条目</translation>
+    </message>
+    <message>
+        <source>a plain file</source>
+        <translation>普通文件</translation>
+    </message>
+    <message>
+        <source>a folder</source>
+        <translation>文件夹</translation>
+    </message>
+    <message>
+        <source>a pipe</source>
+        <translation>管道</translation>
+    </message>
+    <message>
+        <source>a device</source>
+        <translation>设备</translation>
+    </message>
+    <message>
+        <source>a socket</source>
+        <translation>套接字</translation>
+    </message>
+    <message>
+        <source>a link</source>
+        <translation>链接</translation>
+    </message>
+    <message>
+        <source>a special file</source>
+        <translation>特殊文件</translation>
+    </message>
+    <message>
+        <source>%1 is %2, not a kept copy: removed, and the catalogue file fetched whole</source>
+        <translation>%1 是%2，不是保存的副本：已删除，类目文件将完整获取</translation>
+    </message>
+    <message>
+        <source>%1 is %2, not a kept copy, and cannot be removed: the catalogue file is fetched whole</source>
+        <translation>%1 是%2，不是保存的副本，且无法删除：类目文件将完整获取</translation>
+    </message>
+    <message>
+        <source>the kept copy %1 is not used: %2; the catalogue file is fetched whole</source>
+        <translation>未使用保存的副本 %1：%2；类目文件将完整获取</translation>
+    </message>
+    <message>
+        <source>%1 is %2, not a lock file</source>
+        <translation>%1 是%2，不是锁文件</translation>
+    </message>
+    <message>
+        <source>the folder %1 cannot be written</source>
+        <translation>文件夹 %1 不可写入</translation>
+    </message>
+    <message>
+        <source>the folder %1 takes no new file</source>
+        <translation>文件夹 %1 无法新建文件</translation>
+    </message>
+    <message>
+        <source>its lock file could not be made in %1</source>
+        <translation>无法在 %1 中创建其锁文件</translation>
+    </message>
+    <message>
+        <source>the lock file %1 that holds no owner cannot be removed</source>
+        <translation>无法删除没有所有者的锁文件 %1</translation>
+    </message>
+    <message>
+        <source>the program was ending while another process held %1</source>
+        <translation>程序正在结束，而另一个进程占用着 %1</translation>
+    </message>
+    <message>
+        <source>another process held %1 for %2 s</source>
+        <translation>另一个进程占用 %1 已达 %2 秒</translation>
+    </message>
+</context>
+<context>
     <name>ProcessBrowserLink</name>
     <message>
         <source>no browser program</source>
