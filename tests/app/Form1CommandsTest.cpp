@@ -249,6 +249,7 @@ private Q_SLOTS:
         QTest::mouseClick(Control(u"Command2"), Qt::LeftButton);
         QCOMPARE(m_rig->prompts.shown, QStringList{OutageNotice::MarketDownText(host, false)});
         QCOMPARE(m_rig->links.opened.size(), 1);
+        SKIP_UNLESS_XLSX_READS_BACK();
         const XlsxContent content = ReadXlsx(m_rig->links.opened[0].toLocalFile());
         QVERIFY2(content.error.isEmpty(), qPrintable(content.error));
         const QString cause = u"网页打不开：连接不上Vorlena网站（没有网络连接，或网站没有应答）"_qs;
@@ -581,6 +582,7 @@ private Q_SLOTS:
         // Its name says it is unfinished; the address it did not reach is named and listed.
         QVERIFY2(written.first().endsWith(u"_未完成.xlsx"), qPrintable(written.first()));
         const QString workbook = QDir(m_rig->documents.path()).filePath(written.first());
+        SKIP_UNLESS_XLSX_READS_BACK();
         const XlsxContent content = ReadXlsx(workbook);
         QVERIFY2(content.error.isEmpty(), qPrintable(content.error));
         const QString hangingAddress = m_market->BaseUrl() + QString::fromLatin1(hanging);
@@ -624,6 +626,7 @@ private Q_SLOTS:
         QCOMPARE(m_rig->links.opened.size(), 1);
         const QString workbook = m_rig->links.opened[0].toLocalFile();
         QVERIFY2(workbook.endsWith(u"_未完成.xlsx"_qs), qPrintable(workbook));
+        SKIP_UNLESS_XLSX_READS_BACK();
         const XlsxContent content = ReadXlsx(workbook);
         QVERIFY2(content.error.isEmpty(), qPrintable(content.error));
         // The address in hand was finished: its row is there.
@@ -647,6 +650,7 @@ private Q_SLOTS:
         QCOMPARE(m_rig->links.opened.size(), 1);
         const QString workbook = m_rig->links.opened[0].toLocalFile();
         QVERIFY(!workbook.contains(u"未完成"));
+        SKIP_UNLESS_XLSX_READS_BACK();
         const XlsxContent content = ReadXlsx(workbook);
         QVERIFY2(content.error.isEmpty(), qPrintable(content.error));
         // No catalogue is published here: the identifier is not looked up; the gone offer's

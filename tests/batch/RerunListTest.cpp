@@ -24,22 +24,24 @@ private Q_SLOTS:
     void namedAfterTheWorkbook_data() {
         QTest::addColumn<QString>("workbook");
         QTest::addColumn<QString>("list");
-        QTest::newRow("the window's name") << "/d/商品类目查询_20270102_071500.xlsx"
-                                           << "/d/商品类目查询_20270102_071500_未完成.txt";
-        QTest::newRow("--output") << "/d/结果.xlsx"
-                                  << "/d/结果_未完成.txt";
-        QTest::newRow("a CSV file") << "/d/out.csv"
-                                    << "/d/out_未完成.txt";
-        QTest::newRow("dots in the name") << "/d/a.b.xlsx"
-                                          << "/d/a.b_未完成.txt";
+        QTest::newRow("the window's name") << "商品类目查询_20270102_071500.xlsx"
+                                           << "商品类目查询_20270102_071500_未完成.txt";
+        QTest::newRow("--output") << "结果.xlsx"
+                                  << "结果_未完成.txt";
+        QTest::newRow("a CSV file") << "out.csv"
+                                    << "out_未完成.txt";
+        QTest::newRow("dots in the name") << "a.b.xlsx"
+                                          << "a.b_未完成.txt";
         // A run cut short is marked once, not twice.
-        QTest::newRow("cut short") << "/d/商品类目查询_20270102_071500_未完成.xlsx"
-                                   << "/d/商品类目查询_20270102_071500_未完成.txt";
+        QTest::newRow("cut short") << "商品类目查询_20270102_071500_未完成.xlsx"
+                                   << "商品类目查询_20270102_071500_未完成.txt";
     }
     void namedAfterTheWorkbook() {
         QFETCH(QString, workbook);
         QFETCH(QString, list);
-        QCOMPARE(RerunListPath(workbook), list);
+        // A folder that is absolute in this system's way ("C:/…" under Wine).
+        const QDir folder = QDir::temp();
+        QCOMPARE(RerunListPath(folder.filePath(workbook)), folder.filePath(list));
     }
 
     void oneAddressALineInUtf8WithoutAMark() {

@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 struct XlsxContent {
     QString error; // empty when the file was read
@@ -24,6 +25,20 @@ struct XlsxContent {
 QStringList CellListing(const QMap<QString, QString>& values);
 
 XlsxContent ReadXlsx(const QString& path);
+
+// A Windows process (the cross-built tests under Wine) cannot start Debian's interpreter.
+#ifdef Q_OS_WIN
+inline constexpr bool kCanReadXlsxBack = false;
+#else
+inline constexpr bool kCanReadXlsxBack = true;
+#endif
+// Ends a test that has checked all but the workbook's cells, where they cannot be read back.
+#define SKIP_UNLESS_XLSX_READS_BACK()                                                              \
+    do {                                                                                           \
+        if (!kCanReadXlsxBack)                                                                     \
+            QSKIP("the workbook is read back with Debian's python3, which this process cannot "    \
+                  "start");                                                                        \
+    } while (false)
 
 // One part of the file (for example "xl/sharedStrings.xml") as it stands in the archive.
 QString XlsxPart(const QString& path, const QString& part);
