@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 QString RerunListPath(const QString& workbookPath) {
     const QFileInfo workbook(workbookPath);
@@ -33,15 +32,7 @@ QByteArray RerunListBytes(const QStringList& addresses) {
 
 QString WriteRerunList(const QString& workbookPath, const QStringList& addresses) {
     const QString path = RerunListPath(workbookPath);
-    QTemporaryFile scratch(QFileInfo(path).absolutePath() + u"/.vorlena-list-XXXXXX");
+    // A file of its own, readable as any new file in that folder, like the workbook beside it.
     const QByteArray bytes = RerunListBytes(addresses);
-    if (!scratch.open() || scratch.write(bytes) != bytes.size() || !scratch.flush())
-        return {};
-    scratch.close();
-    // Readable as the workbook beside it is, not only by its owner as a scratch file is.
-    scratch.setPermissions(QFileInfo(workbookPath).permissions());
-    if (!ReplaceFileAtomically(scratch.fileName(), path))
-        return {};
-    scratch.setAutoRemove(false);
-    return path;
+    return ReplaceWithNewFile(path, {bytes}, NewFileRights::AsTheFolderGives) ? path : QString();
 }
