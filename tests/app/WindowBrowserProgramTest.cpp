@@ -5,6 +5,7 @@
 #include "platform/CodePage936.h"
 #include "platform/SharedCookieJar.h"
 #include "platform/WebProfileFolder.h"
+#include "support/BrowserRequests.h"
 #include "support/ProcessGone.h"
 #include "support/TestHttpServer.h"
 #include "support/TestRig.h"
@@ -56,11 +57,6 @@ TestResponse OfferSettingCookie(const QByteArray& cookie) {
     return response;
 }
 
-// The web engine's navigations say what they fetch for; the HTTP client's requests do not.
-bool FromTheBrowser(const ReceivedRequest& request) {
-    return request.headers.contains("sec-fetch-mode");
-}
-
 const QRegularExpression kWebEngine(u"libQt6WebEngine\\w*"_qs);
 
 } // namespace
@@ -86,19 +82,6 @@ class WindowBrowserProgramTest : public QObject {
         const QList<QNetworkCookie> cookies = m_rig->http.Jar().Cookies();
         return std::any_of(cookies.begin(), cookies.end(),
                            [&name](const QNetworkCookie& c) { return c.name() == name; });
-    }
-    // The Cookie header of the browser's first request for `path`, or of the client's last.
-    QByteArray CookieSent(const QByteArray& path, bool byTheBrowser) const {
-        const QList<ReceivedRequest> asked = m_market.RequestsFor(path);
-        QByteArray sent = "(not asked)";
-        for (const ReceivedRequest& request : asked) {
-            if (FromTheBrowser(request) != byTheBrowser)
-                continue;
-            sent = request.headers.value("cookie");
-            if (byTheBrowser)
-                break;
-        }
-        return sent;
     }
     bool Loaded(const QString& count) {
         return QTest::qWaitFor([&] { return m_form->Session().PopupCount == count; }, 60000);
@@ -244,9 +227,9 @@ private Q_SLOTS:
             Query(market + u"/offer/r.html");
         }
         QCOMPARE(Result(), u"商品名：连衣裙"_qs);
-        const QByteArray load = CookieSent(loaded, true);
+        const QByteArray load = CookieSent(m_market, loaded, true);
         QVERIFY2(load.contains("fetched=1"), load.constData());
-        const QByteArray fetch = CookieSent(fetched, false);
+        const QByteArray fetch = CookieSent(m_market, fetched, false);
         QVERIFY2(fetch.contains("loaded=1"), fetch.constData());
         QVERIFY(m_form->BrowserProgram().IsRunning());
     }

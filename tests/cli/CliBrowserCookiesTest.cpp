@@ -5,6 +5,7 @@
 #include "BuildSettings.h"
 #include "platform/CodePage936.h"
 #include "session/Settings.h"
+#include "support/BrowserRequests.h"
 #include "support/BuiltInServers.h"
 #include "support/TestHttpServer.h"
 
@@ -32,25 +33,6 @@ TestResponse WithCookie(TestResponse response, const QByteArray& cookie) {
 // A page without the product's marker: a login, a check, or a script that moves on.
 TestResponse NoProduct(const QByteArray& body) {
     return TestResponse::Ok("<html><body>" + body + "</body></html>");
-}
-
-// The web engine's navigations say what they fetch for; the HTTP client's requests do not.
-bool FromTheBrowser(const ReceivedRequest& request) {
-    return request.headers.contains("sec-fetch-mode");
-}
-
-// The Cookie header of the browser's first request for `path`, or of the client's last.
-QByteArray CookieSent(const TestHttpServer& server, const QByteArray& path, bool byTheBrowser) {
-    QByteArray sent = "(not asked)";
-    const QList<ReceivedRequest> asked = server.RequestsFor(path);
-    for (const ReceivedRequest& request : asked) {
-        if (FromTheBrowser(request) != byTheBrowser)
-            continue;
-        sent = request.headers.value("cookie");
-        if (byTheBrowser)
-            break;
-    }
-    return sent;
 }
 
 } // namespace
