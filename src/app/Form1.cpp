@@ -8,7 +8,7 @@
 #include "lookup/SingleQuery.h"
 #include "platform/Text.h"
 #include "report/WrongCategoryReport.h"
-#include "shell/OpenLink.h"
+#include "platform/OpenLink.h"
 #include "shell/Startup.h"
 
 #include <QCloseEvent>

@@ -1,7 +1,7 @@
 #include "batch/OfferUrlFilter.h"
 
 #include "platform/Text.h"
-#include "shell/WebAddress.h"
+#include "platform/WebAddress.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 BrowserWindow::BrowserWindow(SessionFields& session, const Settings& settings, Prompts& prompts,
                              LinkOpener& links, WebProfile& profile, Shutdown& shutdown,
                              Timing timing, QObject* parent)
-    : BrowserWindowHost(parent)
+    : QObject(parent)
     , m_session(session)
     , m_settings(settings)
     , m_prompts(prompts)
@@ -21,7 +21,7 @@ void BrowserWindow::ShowBrowserWindow() {
         // No parent: a window of its own, deleted here while the profile is still alive.
         m_form4 = std::make_unique<Form4>(m_session, m_settings, m_prompts, m_links,
                                           m_profile.Profile(), m_shutdown, m_timing);
-        connect(m_form4.get(), &Form4::closed, this, &BrowserWindowHost::browserWindowClosed);
+        connect(m_form4.get(), &Form4::closed, this, &BrowserWindow::browserWindowClosed);
         connect(m_form4.get(), &Form4::loaded, this, &BrowserWindow::browserWindowLoaded);
         connect(m_form4.get(), &Form4::popupCountSet, this, &BrowserWindow::popupCountSet);
     }

@@ -1,8 +1,7 @@
-// The main window's one browser window: made at its first showing, shown or raised on
-// request, closed before the main window closes.
+// The browser program's one browser window: made at its first showing, shown or raised on
+// request, closed before the program ends.
 #pragma once
 
-#include "fetch/BrowserWindowHost.h"
 #include "platform/LinkOpener.h"
 #include "platform/Prompts.h"
 #include "platform/Shutdown.h"
@@ -11,12 +10,14 @@
 #include "session/Settings.h"
 #include "web/WebProfile.h"
 
+#include <QObject>
+
 #include <memory>
 
 class Form4;
 
 // Destroy it before the web profile: it holds the window's page and view.
-class BrowserWindow : public BrowserWindowHost {
+class BrowserWindow : public QObject {
     Q_OBJECT
 public:
     BrowserWindow(SessionFields& session, const Settings& settings, Prompts& prompts,
@@ -26,7 +27,7 @@ public:
 
     // The login button and the hand-off: loads a closed window, raises an open one; a window
     // that is closing is loaded anew once it has closed.
-    void ShowBrowserWindow() override;
+    void ShowBrowserWindow();
     // The main window is closing: closes the window if it is loaded, which captures its page,
     // and returns afterwards; a page that does not answer within the quit's share of the
     // limits is closed without its capture.
@@ -41,6 +42,8 @@ public:
     bool IsClosing() const;
 
 Q_SIGNALS:
+    // After a closing has written the close flag and the captured page.
+    void browserWindowClosed();
     void browserWindowLoaded(); // a loading raised the pop-up count
     void popupCountSet();       // "不再弹窗"
 

@@ -1,10 +1,10 @@
 #include "browser/Form4.h"
 
 #include "browser/CapturePageText.h"
+#include "platform/OpenLink.h"
 #include "platform/Text.h"
 #include "platform/Wait.h"
-#include "shell/OpenLink.h"
-#include "shell/WebAddress.h"
+#include "platform/WebAddress.h"
 #include "web/SilentWebPage.h"
 
 #include <QCloseEvent>

@@ -155,7 +155,7 @@ void BrowserService::Hello(qint64 id, const QJsonObject& params, const QJsonObje
     connect(m_window.get(), &BrowserWindow::popupCountSet, this, [this] {
         Event(QStringLiteral("popupCount"), {{u"value"_qs, m_session.PopupCount}});
     });
-    connect(m_window.get(), &BrowserWindowHost::browserWindowClosed, this,
+    connect(m_window.get(), &BrowserWindow::browserWindowClosed, this,
             &BrowserService::OnWindowClosed);
     Reply(id, mine);
 }

@@ -21,9 +21,9 @@ public:
     // The hand-off: shows the window for `session`'s BrowserUrl and waits for its closing,
     // which writes the captured page and then the close flag. The page of that closing; empty
     // text at `deadline`, at shutdown or when the window could not be shown, with which of
-    // them it was. Here: the flag that the closing sets, watched in this process's fields.
+    // them it was.
     virtual HandOffResult ShowUntilClosed(SessionFields& session, Shutdown& shutdown,
-                                          QDeadlineTimer deadline);
+                                          QDeadlineTimer deadline) = 0;
 
 Q_SIGNALS:
     // After the closing has written the close flag and the captured page.

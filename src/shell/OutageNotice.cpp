@@ -1,6 +1,6 @@
 #include "shell/OutageNotice.h"
 
-#include "shell/WebAddress.h"
+#include "platform/WebAddress.h"
 
 QString OutageNotice::ServiceDownText(const QString& hostA, const QString& hostB) {
     return u"连接不上查询服务：两个服务器（" + hostA + u"、" + hostB +

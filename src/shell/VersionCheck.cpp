@@ -1,8 +1,8 @@
 #include "shell/VersionCheck.h"
 
 #include "fetch/FetchPage.h"
+#include "platform/OpenLink.h"
 #include "platform/Text.h"
-#include "shell/OpenLink.h"
 #include "shell/ServiceEndpoints.h"
 
 namespace {

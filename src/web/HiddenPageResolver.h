@@ -1,7 +1,6 @@
 // The redirect resolution on the browser program's hidden page, which nobody sees.
 #pragma once
 
-#include "fetch/Resolver.h"
 #include "platform/Shutdown.h"
 #include "platform/Timing.h"
 #include "web/WebProfile.h"
@@ -11,10 +10,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QWebEnginePage;
 
-class HiddenPageResolver : public QObject, public Resolver {
+class HiddenPageResolver : public QObject {
     Q_OBJECT
 public:
     HiddenPageResolver(WebProfile& profile, Shutdown& shutdown, const Timing& timing,
@@ -33,7 +33,7 @@ public:
     bool IsBusy() const { return m_done != nullptr; }
 
     // The same, waited for here (for callers in a process of their own, such as tests).
-    std::optional<QString> ResolveThroughBrowser(const QString& address) override;
+    std::optional<QString> ResolveThroughBrowser(const QString& address);
 
 Q_SIGNALS:
     void answered(); // a resolution has given its answer

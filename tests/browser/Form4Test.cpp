@@ -352,10 +352,10 @@ private Q_SLOTS:
         m_rig->session.BrowserUrl = Url("/offer/2.html");
         QVERIFY(OpenLoaded());
         QSignalSpy closed(Window(), &Form4::closed);
-        QSignalSpy hostClosed(m_browser.get(), &BrowserWindowHost::browserWindowClosed);
+        QSignalSpy hostClosed(m_browser.get(), &BrowserWindow::browserWindowClosed);
         // The flag must not be seen before the capture is written.
         bool captureWrittenWithFlag = false;
-        connect(m_browser.get(), &BrowserWindowHost::browserWindowClosed, this, [&] {
+        connect(m_browser.get(), &BrowserWindow::browserWindowClosed, this, [&] {
             captureWrittenWithFlag = m_rig->session.BrowserClosed == u"ieok" &&
                                      m_rig->session.CapturedPageHtml.contains(u"offer two");
         });
@@ -374,7 +374,7 @@ private Q_SLOTS:
     }
 
     void closingTheMainWindowLeavesAClosedWindowAlone() {
-        QSignalSpy hostClosed(m_browser.get(), &BrowserWindowHost::browserWindowClosed);
+        QSignalSpy hostClosed(m_browser.get(), &BrowserWindow::browserWindowClosed);
         m_browser->CloseBrowserWindow(); // never shown
         QVERIFY(OpenLoaded());
         Window()->close();

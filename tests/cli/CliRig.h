@@ -8,6 +8,7 @@
 
 #include "BuildSettings.h"
 #include "browser/BrowserWindow.h"
+#include "browser/InProcessFetchSeams.h"
 #include "cli/CliCommands.h"
 #include "cli/CliPlatform.h"
 #include "cli/Console.h"
@@ -49,6 +50,7 @@ struct CliRig {
     SessionFields windowSession;
     std::unique_ptr<QtPrompts> windowPrompts;
     std::unique_ptr<BrowserWindow> window;
+    std::unique_ptr<InProcessBrowserWindow> windowHost;
     std::unique_ptr<BrowserHandOff> windowHandOff;
     QByteArray out;
     QByteArray error;
@@ -101,6 +103,7 @@ struct CliRig {
         if (window)
             window->CloseBrowserWindow();
         windowHandOff.reset();
+        windowHost.reset();
         window.reset();
         web.reset(); // before the client whose jar it mirrors
         rig.reset();
@@ -121,8 +124,9 @@ struct CliRig {
             windowPrompts = std::make_unique<QtPrompts>(QStringLiteral("Vorlena商品类目查询"));
             window = std::make_unique<BrowserWindow>(windowSession, rig->settings, *windowPrompts,
                                                      links, *web, rig->shutdown);
-            windowHandOff = std::make_unique<BrowserHandOff>(windowSession, *window, rig->shutdown,
-                                                             rig->timing);
+            windowHost = std::make_unique<InProcessBrowserWindow>(*window);
+            windowHandOff = std::make_unique<BrowserHandOff>(windowSession, *windowHost,
+                                                             rig->shutdown, rig->timing);
         }
         CliPlatform platform{rig->settings,     rig->timing,
                              rig->http,         rig->shutdown,

@@ -14,7 +14,6 @@
 #include "report/WrongCategoryReport.h"
 #include "shell/ServiceEndpoints.h"
 #include "shell/Startup.h"
-#include "web/HiddenPageResolver.h"
 
 #include <QFile>
 #include <QNetworkReply>
@@ -94,7 +93,8 @@ class EarlyRequestsTest : public QObject {
         http.UseCookieFile(ClientCookieFilePath(cli.Folder(QStringLiteral("window-web"))),
                            cli.rig->shutdown);
         WebProfile web(cli.Folder(QStringLiteral("window-web")), cli.rig->settings.userAgent, http);
-        HiddenPageResolver resolver(web, cli.rig->shutdown, cli.rig->timing);
+        HiddenPageResolver page(web, cli.rig->shutdown, cli.rig->timing);
+        InProcessResolver resolver(page);
         DecliningHandOff handOff;
         SessionFields session;
         ServiceHosts hosts = ServiceHosts::Initial(cli.rig->settings);

@@ -1,4 +1,5 @@
 #include "fetch/HandOffToBrowser.h"
+#include "browser/InProcessFetchSeams.h"
 #include "browser/WebRig.h"
 #include "fetch/FetchPage.h"
 #include "platform/CodePage936.h"
@@ -13,6 +14,7 @@ private:
     std::unique_ptr<TestHttpServer> m_server;
     std::unique_ptr<WebRig> m_rig;
     std::unique_ptr<BrowserWindow> m_browser;
+    std::unique_ptr<InProcessBrowserWindow> m_host;
     std::unique_ptr<BrowserHandOff> m_handOff;
 
     QString Url(const char* path) const { return m_server->BaseUrl() + QLatin1String(path); }
@@ -46,13 +48,15 @@ private Q_SLOTS:
         m_browser = std::make_unique<BrowserWindow>(Session(), m_rig->settings, m_rig->prompts,
                                                     m_rig->links, m_rig->web, m_rig->shutdown,
                                                     m_rig->timing);
+        m_host = std::make_unique<InProcessBrowserWindow>(*m_browser);
         m_handOff =
-            std::make_unique<BrowserHandOff>(Session(), *m_browser, m_rig->shutdown, m_rig->timing);
+            std::make_unique<BrowserHandOff>(Session(), *m_host, m_rig->shutdown, m_rig->timing);
         m_server->ClearRequests();
     }
 
     void cleanup() {
         m_handOff.reset();
+        m_host.reset();
         m_browser.reset();
     }
 
@@ -220,7 +224,7 @@ private Q_SLOTS:
 
     void endingProgramEndsTheWait() {
         Shutdown ending;
-        BrowserHandOff handOff(Session(), *m_browser, ending, m_rig->timing);
+        BrowserHandOff handOff(Session(), *m_host, ending, m_rig->timing);
         Session().CapturedPageHtml = u"earlier"_qs;
         QTimer::singleShot(50, &ending, &Shutdown::Request);
         const HandOffResult ended = handOff.HandOffToBrowser(Url("/offer/1.html"));

@@ -1,4 +1,4 @@
-#include "shell/OpenLink.h"
+#include "platform/OpenLink.h"
 #include "shell/InstallationId.h"
 #include "support/Recorders.h"
 

@@ -1,7 +1,7 @@
-#include "shell/OpenLink.h"
+#include "platform/OpenLink.h"
 
 #include "platform/Text.h"
-#include "shell/WebAddress.h"
+#include "platform/WebAddress.h"
 
 void OpenLink(LinkOpener& links, const QString& text) {
     if (text::IsBlank(text) || !text::Contains(text, u"http"))

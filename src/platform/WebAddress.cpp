@@ -1,4 +1,4 @@
-#include "shell/WebAddress.h"
+#include "platform/WebAddress.h"
 
 namespace {
 
