@@ -6,9 +6,9 @@
 #include "batch/RerunList.h"
 #include "batch/UrlListImport.h"
 #include "lookup/SingleQuery.h"
+#include "platform/OpenLink.h"
 #include "platform/Text.h"
 #include "report/WrongCategoryReport.h"
-#include "platform/OpenLink.h"
 #include "shell/Startup.h"
 
 #include <QCloseEvent>
@@ -34,14 +34,15 @@ using namespace std::chrono_literals;
 // After its window has closed, the browser program's own end; the quit takes 2 s at most.
 constexpr auto kBrowserProgramEnd = 500ms;
 
-BrowserLink& BrowserLinkOf(Platform& platform, std::unique_ptr<ProcessBrowserLink>& own) {
-    if (platform.browserLink)
-        return *platform.browserLink;
-    own = std::make_unique<ProcessBrowserLink>(platform.browserProgram, QStringList());
-    return *own;
+BrowserProgramLine::Setup BrowserSetup(const Platform& platform) {
+    BrowserProgramLine::Setup setup;
+    setup.program = platform.browserProgram;
+    setup.profileFolder = platform.webProfileFolder;
+    setup.link = platform.browserLink;
+    return setup;
 }
 
-void SayOnStandardError(const QString& problem) {
+void SayOnStandardError(const QString& problem, const QString&) {
     std::fprintf(stderr, "vorlena: %s\n", problem.toUtf8().constData());
 }
 
@@ -113,19 +114,15 @@ Form1::Form1(Platform& platform, QWidget* parent)
     : QWidget(parent)
     , m_platform(platform)
     , m_hosts(ServiceHosts::Initial(platform.settings))
-    , m_browserProgram(BrowserLinkOf(platform, m_ownBrowserLink), platform.settings,
-                       platform.timing, platform.webProfileFolder, platform.shutdown,
-                       SayOnStandardError)
-    , m_browserWindow(m_session, m_browserProgram, platform.timing)
-    , m_resolver(m_browserProgram, platform.timing)
-    , m_handOff(m_session, m_browserWindow, platform.shutdown, platform.timing)
+    , m_browser(BrowserSetup(platform), platform.settings, platform.timing, platform.http,
+                platform.shutdown, m_session, SayOnStandardError)
     , m_context{FetchContext{platform.settings, platform.timing, platform.http, platform.shutdown,
-                             m_handOff},
+                             m_browser.BrowserHandOffs()},
                 m_session,
                 m_hosts,
                 platform.prompts,
                 platform.links,
-                m_resolver}
+                m_browser.BrowserResolver()}
     , m_outages(platform.settings, platform.prompts) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Vorlena商品类目查询"));
@@ -149,19 +146,15 @@ Form1::Form1(Platform& platform, QWidget* parent)
     connect(m_command3, &QPushButton::clicked, this,
             [this] { OpenLink(m_platform.links, m_platform.settings.companionToolPageUrl); });
     connect(m_command6, &QPushButton::clicked, this, &QWidget::close);
-    // The browser program's pages and the window's fetches hold the same cookies.
-    m_browserProgram.ShareCookies(platform.http.Jar());
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &Form1::StopBatch);
     // An installation without the browser component: a page that needs it says so once a run,
     // then every need is declined.
-    m_browserProgram.SetTellNotInstalled(
+    m_browser.Client().SetTellNotInstalled(
         [this] { m_platform.prompts.Inform(QString::fromUtf16(kBrowserNotInstalled)); });
 }
 
-Form1::~Form1() {
-    m_browserProgram.End(0ms);
-}
+Form1::~Form1() = default;
 
 void Form1::BuildControls() {
     QFrame* frame3 = MakeFrame(this, QStringLiteral("Frame3"), 120, 120, 8775, 2775);
@@ -270,8 +263,7 @@ void Form1::closeEvent(QCloseEvent* event) {
     Q_EMIT closing();
     // Closing the browser window captures its page and ends a hand-off waiting for it; then
     // the browser program goes too.
-    m_browserWindow.CloseBrowserWindow();
-    m_browserProgram.End(kBrowserProgramEnd);
+    m_browser.Close(kBrowserProgramEnd);
     // Waits that a running command is in return at once, so it unwinds before the end.
     m_platform.shutdown.Request();
     event->accept();
@@ -468,9 +460,9 @@ void Form1::RejectReportAddress(const QString& message) {
 void Form1::OnCommand4Click() {
     // The user asked for the window: each click is told why none comes, whatever a page
     // needing the browser was told before.
-    if (!m_browserProgram.IsInstalled()) {
+    if (!m_browser.Client().IsInstalled()) {
         m_platform.prompts.Inform(QString::fromUtf16(kBrowserNotInstalled));
         return;
     }
-    m_browserWindow.ShowBrowserWindow();
+    m_browser.Window().ShowBrowserWindow();
 }

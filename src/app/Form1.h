@@ -1,11 +1,7 @@
 // The main window: query, report and side panels, the busy panel, and the shared session.
 #pragma once
 
-#include "browserline/BrowserProgramClient.h"
-#include "browserline/RemoteBrowserWindow.h"
-#include "browserline/RemoteResolver.h"
-#include "fetch/HandOffToBrowser.h"
-#include "platform/ProcessBrowserLink.h"
+#include "browserline/BrowserProgramLine.h"
 #include "session/ServiceHosts.h"
 #include "session/SessionFields.h"
 #include "shell/AppContext.h"
@@ -40,7 +36,7 @@ public:
     void LeaveBusyState();
 
     // The browser program, started at the first need and kept while the window runs.
-    BrowserProgramClient& BrowserProgram() { return m_browserProgram; }
+    BrowserProgramClient& BrowserProgram() { return m_browser.Client(); }
 
 Q_SIGNALS:
     // The window is going away: whatever depends on it (the browser window) closes now,
@@ -77,11 +73,7 @@ private:
     bool m_shown = false;
     SessionFields m_session;
     ServiceHosts m_hosts;
-    std::unique_ptr<ProcessBrowserLink> m_ownBrowserLink; // unless the platform gives one
-    BrowserProgramClient m_browserProgram;
-    RemoteBrowserWindow m_browserWindow;
-    RemoteResolver m_resolver;
-    BrowserHandOff m_handOff;
+    BrowserProgramLine m_browser;
     AppContext m_context;
     OutageNotice m_outages;
     bool m_batchRunning = false;

@@ -1,4 +1,5 @@
 #include "app/Form1.h"
+#include "browserline/ProcessBrowserLink.h"
 #include "desktop/Appearance.h"
 #include "desktop/ApplicationIdentity.h"
 #include "desktop/QtFileChooser.h"
@@ -9,7 +10,6 @@
 #include "platform/HttpClient.h"
 #include "platform/InterruptWatcher.h"
 #include "platform/KeptCopies.h"
-#include "platform/ProcessBrowserLink.h"
 #include "platform/Shutdown.h"
 #include "platform/Timing.h"
 #include "platform/WebProfileFolder.h"

@@ -3,9 +3,9 @@
 // ended with all it started. The next need after an end starts a new one.
 #pragma once
 
+#include "browserline/BrowserLink.h"
 #include "browserline/BrowserProtocol.h"
 #include "browserline/CookieChanges.h"
-#include "platform/BrowserLink.h"
 #include "platform/Shutdown.h"
 #include "platform/Timing.h"
 #include "session/Settings.h"

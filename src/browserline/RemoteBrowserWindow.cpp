@@ -1,6 +1,6 @@
 #include "browserline/RemoteBrowserWindow.h"
 
-#include "platform/ProcessBrowserLink.h"
+#include "platform/ChildProcessGroup.h"
 #include "platform/Text.h"
 
 #include <chrono>

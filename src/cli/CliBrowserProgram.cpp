@@ -19,48 +19,52 @@ QStringList ProgramArguments(bool windows) {
     return windows ? QStringList() : QStringList{QStringLiteral("--offscreen")};
 }
 
+BrowserProgramLine::Setup LineSetup(const CliBrowserProgram::Setup& setup) {
+    BrowserProgramLine::Setup line;
+    line.program = setup.program;
+    line.arguments = ProgramArguments(setup.windows);
+    line.profileFolder = setup.profileFolder;
+    line.passOnErrors = setup.verbose;
+    return line;
+}
+
 } // namespace
 
 CliBrowserProgram::CliBrowserProgram(Setup setup, const Settings& settings, const Timing& timing,
                                      HttpClient& http, Shutdown& shutdown, Console& console,
                                      SessionFields& session)
-    : m_link(setup.program, ProgramArguments(setup.windows))
-    , m_program(m_link, settings, timing, setup.profileFolder, shutdown,
-                [this, &console](const QString& problem) { console.Error(Complaint(problem)); })
-    , m_window(session, m_program, timing)
-    , m_windowHandOff(session, m_window, shutdown, timing)
-    , m_remoteResolver(m_program, timing)
-    , m_resolver(*this)
-    , m_handOff(*this)
-    , m_programPerPage(qEnvironmentVariableIsSet(kProgramPerPage)) {
-    m_link.SetPassOnErrors(setup.verbose);
-    // The program's pages see what this run's fetches were given, and the other way round.
-    m_program.ShareCookies(http.Jar());
+    : m_line(LineSetup(setup), settings, timing, http, shutdown, session,
+             [this, &console](const QString& problem, const QString& address) {
+                 console.Error(Complaint(problem, address));
+             })
+    , m_resolver(m_line.BrowserResolver()) {
+    BrowserProgramClient& program = m_line.Client();
     // What was sent early went out without the cookies that the browser brought; sent again,
     // it gets the page that the window would get.
-    QObject::connect(&m_program, &BrowserProgramClient::cookiesTaken, &m_program,
+    QObject::connect(&program, &BrowserProgramClient::cookiesTaken, &program,
                      [&http] { http.RestartPrefetches(); });
     // A script must not wait on a browser that failed once: the rest of the run skips it.
-    m_program.SetStartAfterFault(false);
-    m_program.SetTellNotInstalled([&console] {
+    program.SetStartAfterFault(false);
+    program.SetTellNotInstalled([&console] {
         console.Error(u"vorlena-lookup: " + QString::fromUtf16(kBrowserNotInstalled) + u'\n');
     });
+    // Kept for the run, as the window keeps it.
+    m_line.SetEndAfterEachRequest(qEnvironmentVariableIsSet(kProgramPerPage));
 }
 
 CliBrowserProgram::~CliBrowserProgram() {
-    m_window.CloseBrowserWindow();
-    m_program.End(kProgramEnd);
+    m_line.Close(kProgramEnd);
 }
 
-QString CliBrowserProgram::Complaint(const QString& problem) const {
+QString CliBrowserProgram::Complaint(const QString& problem, const QString& address) const {
     QString text = u"vorlena-lookup: " +
-                   (m_address.isEmpty()
+                   (address.isEmpty()
                         ? CliText::tr("%1; pages that need the browser are skipped.").arg(problem)
                         : CliText::tr("%1 (for %2); pages that need the browser are skipped.")
-                              .arg(problem, TerminalSafeText(m_address))) +
+                              .arg(problem, TerminalSafeText(address))) +
                    u'\n';
     // What the program said last is often why; the rest of its stderr went nowhere.
-    const QStringList said = QString::fromUtf8(m_link.ErrorTail()).split(u'\n');
+    const QStringList said = QString::fromUtf8(m_line.ErrorTail()).split(u'\n');
     bool first = true;
     for (const QString& line : said) {
         if (line.trimmed().isEmpty())
@@ -73,28 +77,9 @@ QString CliBrowserProgram::Complaint(const QString& problem) const {
     return text;
 }
 
-void CliBrowserProgram::BeforeRequest(const QString& address) {
-    m_address = address;
-}
-
-void CliBrowserProgram::AfterRequest() {
-    // Kept for the run, as the window keeps it.
-    if (m_programPerPage)
-        m_program.End(kProgramEnd);
-}
-
 std::optional<QString>
 CliBrowserProgram::Resolution::ResolveThroughBrowser(const QString& address) {
-    m_owner.BeforeRequest(address);
-    std::optional<QString> location = m_owner.m_remoteResolver.ResolveThroughBrowser(address);
-    m_owner.AfterRequest();
+    const std::optional<QString> location = m_line.ResolveThroughBrowser(address);
     // A program that cannot run loads nothing.
     return location ? location : std::optional<QString>(QString());
-}
-
-HandOffResult CliBrowserProgram::WindowHandOff::HandOffToBrowser(const QString& address) {
-    m_owner.BeforeRequest(address);
-    const HandOffResult page = m_owner.m_windowHandOff.HandOffToBrowser(address);
-    m_owner.AfterRequest();
-    return page;
 }

@@ -2,21 +2,17 @@
 // needs it and kept for the run, so the command line itself never loads a web engine.
 #pragma once
 
-#include "browserline/BrowserProgramClient.h"
-#include "browserline/RemoteBrowserWindow.h"
-#include "browserline/RemoteResolver.h"
+#include "browserline/BrowserProgramLine.h"
 #include "cli/Console.h"
 #include "fetch/HandOff.h"
-#include "fetch/HandOffToBrowser.h"
 #include "fetch/Resolver.h"
 #include "platform/HttpClient.h"
-#include "platform/ProcessBrowserLink.h"
 #include "platform/Shutdown.h"
 
 #include <QString>
 
-// Cookies cross with the messages: each request carries what this run's fetches were given,
-// each reply what the program's pages set.
+// What the command line adds to the line: its messages, no second start after a fault, and a
+// program that cannot run loading nothing.
 class CliBrowserProgram {
 public:
     struct Setup {
@@ -30,41 +26,23 @@ public:
     ~CliBrowserProgram(); // ends the program
 
     // False when the installation has no browser program: --browser would not help.
-    bool IsInstalled() const { return m_program.IsInstalled(); }
+    bool IsInstalled() const { return m_line.Client().IsInstalled(); }
     Resolver& BrowserResolver() { return m_resolver; }
     // Shows the browser window for the hand-off; only with --browser on a desktop.
-    HandOff& BrowserHandOffs() { return m_handOff; }
+    HandOff& BrowserHandOffs() { return m_line.BrowserHandOffs(); }
 
 private:
     class Resolution : public Resolver {
     public:
-        explicit Resolution(CliBrowserProgram& owner)
-            : m_owner(owner) {}
+        explicit Resolution(Resolver& line)
+            : m_line(line) {}
         std::optional<QString> ResolveThroughBrowser(const QString& address) override;
 
     private:
-        CliBrowserProgram& m_owner;
+        Resolver& m_line;
     };
-    class WindowHandOff : public HandOff {
-    public:
-        explicit WindowHandOff(CliBrowserProgram& owner)
-            : m_owner(owner) {}
-        HandOffResult HandOffToBrowser(const QString& address) override;
+    QString Complaint(const QString& problem, const QString& address) const;
 
-    private:
-        CliBrowserProgram& m_owner;
-    };
-    void BeforeRequest(const QString& address);
-    QString Complaint(const QString& problem) const;
-    void AfterRequest();
-
-    QString m_address; // the page the program is asked for, named when it fails
-    ProcessBrowserLink m_link;
-    BrowserProgramClient m_program;
-    RemoteBrowserWindow m_window;
-    BrowserHandOff m_windowHandOff;
-    RemoteResolver m_remoteResolver;
+    BrowserProgramLine m_line;
     Resolution m_resolver;
-    WindowHandOff m_handOff;
-    bool m_programPerPage;
 };

@@ -1,7 +1,7 @@
 // The platform seam handed to the main window and the command-line front end.
 #pragma once
 
-#include "platform/BrowserLink.h"
+#include "browserline/BrowserLink.h"
 #include "platform/FileChooser.h"
 #include "platform/HttpClient.h"
 #include "platform/LinkOpener.h"

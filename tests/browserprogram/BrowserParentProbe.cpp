@@ -1,6 +1,6 @@
 // A front end that starts the browser program and then dies without a word: the test kills
 // it and looks whether the program went with it.
-#include "platform/ProcessBrowserLink.h"
+#include "browserline/ProcessBrowserLink.h"
 
 #include <QCoreApplication>
 

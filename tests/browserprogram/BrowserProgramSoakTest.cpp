@@ -3,11 +3,11 @@
 // no answer past its limit, every location right, every capture its own closing's.
 // SOAK_RESOLUTIONS and SOAK_HANDOFFS change the counts (200 and 30).
 #include "browserline/BrowserProgramClient.h"
+#include "browserline/ProcessBrowserLink.h"
 #include "browserline/RemoteBrowserWindow.h"
 #include "browserline/RemoteResolver.h"
 #include "fetch/HandOffToBrowser.h"
 #include "platform/HttpClient.h"
-#include "platform/ProcessBrowserLink.h"
 #include "support/TestHttpServer.h"
 #include "support/TestRig.h"
 

@@ -2,12 +2,12 @@
 // the real vorlena-browser, started through the front end's own client, its window's fields
 // kept in this process. Faults are made for real: a killed, a stopped and a lying program.
 #include "browserline/BrowserProgramClient.h"
+#include "browserline/ProcessBrowserLink.h"
 #include "browserline/RemoteBrowserWindow.h"
 #include "browserline/RemoteResolver.h"
 #include "fetch/HandOffToBrowser.h"
 #include "platform/ClientCookieFile.h"
 #include "platform/HttpClient.h"
-#include "platform/ProcessBrowserLink.h"
 #include "platform/SharedCookieJar.h"
 #include "platform/WebProfileFolder.h"
 #include "support/ProcessGone.h"

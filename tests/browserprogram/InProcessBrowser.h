@@ -3,8 +3,8 @@
 // crosses the process line itself is tested with the real program.
 #pragma once
 
+#include "browserline/BrowserLink.h"
 #include "browserprogram/BrowserService.h"
-#include "platform/BrowserLink.h"
 #include "platform/LinkOpener.h"
 #include "platform/Prompts.h"
 #include "platform/Shutdown.h"

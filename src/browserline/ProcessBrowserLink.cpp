@@ -1,18 +1,8 @@
-#include "platform/ProcessBrowserLink.h"
+#include "browserline/ProcessBrowserLink.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-
-#ifdef Q_OS_WIN
-#include <windows.h>
-#else
-#include <csignal>
-#include <unistd.h>
-#ifdef Q_OS_LINUX
-#include <sys/prctl.h>
-#endif
-#endif
 
 namespace {
 
@@ -20,16 +10,6 @@ namespace {
 constexpr qsizetype kErrorTailBytes = 4096;
 
 } // namespace
-
-struct ProcessBrowserLink::Job {
-#ifdef Q_OS_WIN
-    HANDLE handle = nullptr;
-    ~Job() {
-        if (handle)
-            CloseHandle(handle); // kills what is left in it
-    }
-#endif
-};
 
 ProcessBrowserLink::ProcessBrowserLink(QString program, QStringList arguments, QObject* parent)
     : BrowserLink(parent)
@@ -62,19 +42,7 @@ bool ProcessBrowserLink::Start(QString* problem) {
     m_process->setProcessChannelMode(m_passOnErrors ? QProcess::ForwardedErrorChannel
                                                     : QProcess::SeparateChannels);
     m_errorTail.clear();
-#ifdef Q_OS_UNIX
-    const pid_t parent = getpid();
-    m_process->setChildProcessModifier([parent] {
-        // A group of its own, which ends as one; and an end of its own when this process dies
-        // without a word (its input's end says the same, later).
-        setsid();
-#ifdef Q_OS_LINUX
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-#endif
-        if (getppid() != parent)
-            _exit(1);
-    });
-#endif
+    ChildProcessGroup::Prepare(*m_process);
     QProcess* process = m_process.get();
     connect(process, &QProcess::readyReadStandardOutput, this,
             [this, process] { Q_EMIT received(process->readAllStandardOutput()); });
@@ -87,7 +55,7 @@ bool ProcessBrowserLink::Start(QString* problem) {
             KeepErrorTail(process->readAllStandardError());
         // The engine's own processes may outlive the program's main one.
         KillGroup();
-        m_pid = 0; // the group has gone: its number may come back for another
+        m_group.Forget();
         Q_EMIT ended();
     });
     process->start();
@@ -97,22 +65,7 @@ bool ProcessBrowserLink::Start(QString* problem) {
         m_process.reset();
         return false;
     }
-    m_pid = process->processId();
-#ifdef Q_OS_WIN
-    m_job = std::make_unique<Job>();
-    m_job->handle = CreateJobObjectW(nullptr, nullptr);
-    if (m_job->handle) {
-        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-        SetInformationJobObject(m_job->handle, JobObjectExtendedLimitInformation, &limits,
-                                sizeof limits);
-        if (HANDLE child = OpenProcess(PROCESS_SET_QUOTA | PROCESS_TERMINATE, FALSE,
-                                       DWORD(process->processId()))) {
-            AssignProcessToJobObject(m_job->handle, child);
-            CloseHandle(child);
-        }
-    }
-#endif
+    m_group.Adopt(*process);
     return true;
 }
 
@@ -140,7 +93,7 @@ void ProcessBrowserLink::End(std::chrono::milliseconds grace) {
         }
     }
     KillGroup();
-    m_pid = 0;
+    m_group.Forget();
 }
 
 void ProcessBrowserLink::KeepErrorTail(const QByteArray& bytes) {
@@ -150,27 +103,8 @@ void ProcessBrowserLink::KeepErrorTail(const QByteArray& bytes) {
 }
 
 void ProcessBrowserLink::KillGroup() {
-    if (!m_process)
-        return;
-#ifdef Q_OS_WIN
-    if (m_job && m_job->handle)
-        TerminateJobObject(m_job->handle, 1);
-    m_process->kill();
-#else
-    if (m_pid > 0)
-        ::kill(-pid_t(m_pid), SIGKILL);
-    else if (m_process->state() != QProcess::NotRunning)
-        m_process->kill();
-#endif
-}
-
-void AllowForegroundTo(qint64 pid) {
-#ifdef Q_OS_WIN
-    if (pid > 0)
-        AllowSetForegroundWindow(DWORD(pid));
-#else
-    Q_UNUSED(pid);
-#endif
+    if (m_process)
+        m_group.Kill(*m_process);
 }
 
 QString BrowserProgramBesideThisProgram() {

@@ -2,7 +2,8 @@
 // that ending it also ends what its engine started, and so that it dies with its parent.
 #pragma once
 
-#include "platform/BrowserLink.h"
+#include "browserline/BrowserLink.h"
+#include "platform/ChildProcessGroup.h"
 
 #include <QProcess>
 #include <QStringList>
@@ -39,15 +40,9 @@ private:
     bool m_passOnErrors = true;
     QByteArray m_errorTail;
     std::unique_ptr<QProcess> m_process;
-    qint64 m_pid = 0; // the group's number while any of it may live
-    struct Job;
-    std::unique_ptr<Job> m_job; // Windows: the job object that holds the program
+    ChildProcessGroup m_group;
 };
 
 // The browser program as installed beside the running program (the window or the command
 // line).
 QString BrowserProgramBesideThisProgram();
-
-// Lets the process `pid` bring its window to the front over this one's (Windows only; a
-// no-op elsewhere, where the window system decides).
-void AllowForegroundTo(qint64 pid);
