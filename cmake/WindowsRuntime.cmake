@@ -88,7 +88,7 @@ endforeach()
 # the build machine's (Debian: qt6-translations-l10n).
 set(VORLENA_QT_TRANSLATIONS_DIR "" CACHE PATH
   "Folder holding qtbase_zh_CN.qm for the Windows install folder (default: the Qt kit's, then /usr/share/qt6/translations)")
-if(TARGET vorlena_gui OR TARGET vorlena_browser_helper OR TARGET vorlena_cli)
+if(TARGET vorlena_gui OR TARGET vorlena_browser_program OR TARGET vorlena_cli)
   set(_vorlena_translation_dirs ${VORLENA_QT_TRANSLATIONS_DIR})
   if(QT6_INSTALL_PREFIX AND QT6_INSTALL_TRANSLATIONS)
     list(APPEND _vorlena_translation_dirs "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_TRANSLATIONS}")

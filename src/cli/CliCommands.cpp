@@ -17,7 +17,7 @@ CliPlatform WithTiming(const CliPlatform& p, const Timing& timing) {
                        p.canShowWindows,
                        p.canOpenFiles,
                        p.webProfileFolder,
-                       p.browserHelper,
+                       p.browserProgram,
                        p.verbose,
                        p.input,
                        p.windowHandOff};

@@ -24,10 +24,10 @@ struct CliPlatform {
     QString documentsFolder;     // where a batch writes its workbook without --output
     bool canShowWindows = false; // widgets on a display: the browser window can open
     bool canOpenFiles = false;   // a display whose default applications open the workbook
-    QString webProfileFolder;    // the window's profile, for the browser helper
-    QString browserHelper;       // the helper program's path
+    QString webProfileFolder;    // the window's profile, which the browser program shares
+    QString browserProgram;      // vorlena-browser, started when a page first needs it
     bool verbose = false;        // what Qt and the web engine print reaches standard error
     QIODevice* input = nullptr;  // what `query -` reads; none: the process's standard input
-    // A browser window of this process for the hand-off; none: the helper shows its own.
+    // A browser window of this process for the hand-off; none: the browser program shows its own.
     HandOff* windowHandOff = nullptr;
 };

@@ -23,7 +23,7 @@ CliSession::CliSession(CliPlatform& platform, bool browser)
     , m_browserWindow(browser && platform.canShowWindows)
     , m_hosts(ServiceHosts::Initial(platform.settings))
     , m_prompts(platform.console)
-    , m_browser({platform.browserHelper, platform.webProfileFolder, platform.verbose,
+    , m_browser({platform.browserProgram, platform.webProfileFolder, platform.verbose,
                  browser && platform.canShowWindows},
                 platform.settings, platform.timing, platform.http, platform.shutdown,
                 platform.console, m_session)

@@ -1,5 +1,5 @@
-// vorlena-lookup: the window's query, batch and report from the command line,
-// on the core alone; a helper process does what needs a browser.
+// vorlena-lookup: the window's query, batch and report from the command line, on the core
+// alone; the browser program does what needs a browser.
 #include "browserline/ProcessBrowserLink.h"
 #include "cli/CliCommands.h"
 #include "cli/CliLanguage.h"
@@ -26,73 +26,70 @@
 
 namespace {
 
-// Qt's own warnings mean nothing to a user of the command line and would break
-// the progress line and the messages that scripts read.
-void DropQtMessage(QtMsgType, const QMessageLogContext &, const QString &) {}
+// Qt's own warnings mean nothing to a user of the command line and would break the progress
+// line and the messages that scripts read.
+void DropQtMessage(QtMsgType, const QMessageLogContext&, const QString&) {}
 
-bool AskedForVerbose(int argc, char **argv) {
-  for (int i = 1; i < argc; ++i) {
-    const QByteArray word(argv[i]);
-    if (word == "--")
-      break;
-    if (word == "--verbose")
-      return true;
-  }
-  return false;
+bool AskedForVerbose(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray word(argv[i]);
+        if (word == "--")
+            break;
+        if (word == "--verbose")
+            return true;
+    }
+    return false;
 }
 
 } // namespace
 
-int main(int argc, char *argv[]) {
-  const bool verbose = AskedForVerbose(argc, argv);
-  if (!verbose)
-    qInstallMessageHandler(DropQtMessage);
+int main(int argc, char* argv[]) {
+    const bool verbose = AskedForVerbose(argc, argv);
+    if (!verbose)
+        qInstallMessageHandler(DropQtMessage);
 
-  QCoreApplication app(argc, argv);
-  // The window's names, so both programs share the web profile and its logins.
-  QCoreApplication::setApplicationName(QStringLiteral("Vorlena"));
-  QCoreApplication::setOrganizationName(QStringLiteral("Vorlena"));
-  SpeakUsersLanguage(app, UserInterfaceLanguages());
+    QCoreApplication app(argc, argv);
+    // The window's names, so both programs share the web profile and its logins.
+    QCoreApplication::setApplicationName(QStringLiteral("Vorlena"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Vorlena"));
+    SpeakUsersLanguage(app, UserInterfaceLanguages());
 
-  ConsoleStream out(ConsoleStream::Channel::Output);
-  ConsoleStream error(ConsoleStream::Channel::Error);
-  // The progress line is redrawn only where the terminal or console takes
-  // escapes.
-  Console console(out, error, error.AcceptsEscapes());
-  console.SetErrorColumns([&error] { return error.Columns(); });
-  if (const QString message = CheckCodePage936Converter(); !message.isEmpty()) {
-    console.Error(u"vorlena-lookup: " + message + u'\n');
-    return exit_code::Usage;
-  }
+    ConsoleStream out(ConsoleStream::Channel::Output);
+    ConsoleStream error(ConsoleStream::Channel::Error);
+    // The progress line is redrawn only where the terminal or console takes escapes.
+    Console console(out, error, error.AcceptsEscapes());
+    console.SetErrorColumns([&error] { return error.Columns(); });
+    if (const QString message = CheckCodePage936Converter(); !message.isEmpty()) {
+        console.Error(u"vorlena-lookup: " + message + u'\n');
+        return exit_code::Usage;
+    }
 
-  const Settings settings = BuildSettings();
-  const Timing timing;
-  Shutdown shutdown;
-  const InterruptWatcher interrupts(shutdown);
-  console.SetOnOutputClosed(
-      [&shutdown] { shutdown.RequestForSignal(exit_code::kBrokenPipeSignal); });
-  HttpClient http(settings.userAgent, HttpClient::Proxy::System);
-  const QString profileFolder = UserWebProfileFolder();
-  http.SetLockLimit(timing.normalFetch); // and --timeout's, once it is read
-  http.UseCookieFile(ClientCookieFilePath(profileFolder), shutdown);
-  http.KeepCopies(UserKeptCopiesFolder(), CatalogueFileUrls(settings),
-                  shutdown);
-  SystemLinkOpener desktopLinks;
-  SilentLinkOpener noLinks;
-  const bool display = HasDisplay();
+    const Settings settings = BuildSettings();
+    const Timing timing;
+    Shutdown shutdown;
+    const InterruptWatcher interrupts(shutdown);
+    console.SetOnOutputClosed(
+        [&shutdown] { shutdown.RequestForSignal(exit_code::kBrokenPipeSignal); });
+    HttpClient http(settings.userAgent, HttpClient::Proxy::System);
+    const QString profileFolder = UserWebProfileFolder();
+    http.SetLockLimit(timing.normalFetch); // and --timeout's, once it is read
+    http.UseCookieFile(ClientCookieFilePath(profileFolder), shutdown);
+    http.KeepCopies(UserKeptCopiesFolder(), CatalogueFileUrls(settings), shutdown);
+    SystemLinkOpener desktopLinks;
+    SilentLinkOpener noLinks;
+    const bool display = HasDisplay();
 
-  CliPlatform platform{
-      settings,
-      timing,
-      http,
-      shutdown,
-      console,
-      display ? static_cast<LinkOpener &>(desktopLinks) : noLinks,
-      QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-      display,
-      display,
-      profileFolder,
-      BrowserProgramBesideThisProgram(),
-      verbose};
-  return RunCommandLine(QCoreApplication::arguments(), platform);
+    CliPlatform platform{settings,
+                         timing,
+                         http,
+                         shutdown,
+                         console,
+                         display ? static_cast<LinkOpener&>(desktopLinks) : noLinks,
+                         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                         display,
+                         display,
+                         profileFolder,
+                         BrowserProgramBesideThisProgram(),
+                         verbose};
+    return RunCommandLine(QCoreApplication::arguments(), platform);
 }

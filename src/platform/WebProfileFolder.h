@@ -1,4 +1,4 @@
-// Where the user's web profile lives: the same folder for the window, its browser helper and
+// Where the user's web profile lives: the same folder for the window, the browser program and
 // the command line, so one login serves them all.
 #pragma once
 

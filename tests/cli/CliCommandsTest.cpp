@@ -143,7 +143,7 @@ private Q_SLOTS:
         QCOMPARE(m_cli->Run({QStringLiteral("query"), m_cli->Offer(id, domainB)}), exitCode);
         QCOMPARE(m_cli->Out(), lines);
         QVERIFY2(m_cli->Error().isEmpty(), qPrintable(m_cli->Error()));
-        // A page that needs no browser never starts the browser helper, whose engine keeps a
+        // A page that needs no browser never starts the browser program, whose engine keeps a
         // history in the profile.
         QVERIFY(!QFileInfo::exists(m_cli->Folder(QStringLiteral("web/History"))));
     }
@@ -211,9 +211,9 @@ private Q_SLOTS:
 
     // Without its helper (an installation without the browser component) the command goes on
     // as if no browser were there, says so once, and gives no hint at --browser.
-    void missingBrowserHelperIsSaidOnce() {
+    void missingBrowserProgramIsSaidOnce() {
         QVERIFY(StartCli());
-        m_cli->browserHelper = m_cli->Folder(QStringLiteral("no-such-helper"));
+        m_cli->browserProgram = m_cli->Folder(QStringLiteral("no-such-program"));
         const QString offer = m_cli->Offer(kRedirect, true);
         QCOMPARE(m_cli->Run({QStringLiteral("query"), offer, offer}), exit_code::Negative);
         QCOMPARE(m_cli->Out(),
@@ -249,7 +249,7 @@ private Q_SLOTS:
             "exec sleep 600\n");
         script.close();
         QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        m_cli->browserHelper = program;
+        m_cli->browserProgram = program;
 
         const QString offer = m_cli->Offer(kRedirect, true);
         QElapsedTimer clock;

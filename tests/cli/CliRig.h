@@ -61,7 +61,7 @@ struct CliRig {
     bool canOpenFiles = false;
     bool canShowWindows = false;
     QString serviceDataDir = QStringLiteral(VORLENA_SERVICE_DATA_DIR);
-    QString browserHelper = QStringLiteral(VORLENA_BROWSER_HELPER);
+    QString browserProgram = QStringLiteral(VORLENA_BROWSER_PROGRAM);
     QString marketPagesDir = QStringLiteral(VORLENA_MARKET_PAGES_DIR);
     QString startError;
 
@@ -133,7 +133,7 @@ struct CliRig {
                              console,           links,
                              DocumentsFolder(), canShowWindows,
                              canOpenFiles,      Folder(QStringLiteral("web")),
-                             browserHelper};
+                             browserProgram};
         platform.windowHandOff = windowHandOff.get();
         return RunCommandLine(QStringList{QStringLiteral("vorlena-lookup")} + arguments, platform);
     }
