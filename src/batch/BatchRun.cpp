@@ -113,9 +113,9 @@ BatchRunSummary RunBatch(const AppContext& context, const BatchUrlList& list, Sp
     sheet.SetCellText(1, 4, QStringLiteral("类目ID"));
 
     const qsizetype count = list.Count();
-    summary.visits = BatchVisitCount(table[89], count);
+    summary.visits = BatchVisitCount(table[kLastBatchPositionEntry], count);
     listener.Visiting(list.addresses.first(summary.visits));
-    const QString& marker = table[5];
+    const QString& marker = table[kGenuinePageEntry];
     qsizetype k = 0;
     for (; k < summary.visits; ++k) {
         if (shutdown.IsRequested() || listener.StopRequested())

@@ -3,14 +3,19 @@
 #include "lookup/TextExtraction.h"
 #include "platform/Text.h"
 
+QString ExtractByRuleMarkers(const QString& page, const RuleTable& table,
+                             RuleMarkerEntries entries) {
+    return ExtractByMarkers(page, table[entries.first], table[entries.second], table[entries.end]);
+}
+
 QString ExtractCategoryId(const RuleTable& table, const QString& page) {
-    const QString id = ExtractByMarkers(page, table[5], table[6], table[7]);
+    const QString id = ExtractByRuleMarkers(page, table, kCategoryIdEntries);
     if (!text::IsBlank(id))
         return id;
-    return ExtractByMarkers(page, table[11], table[12], table[13]);
+    return ExtractByRuleMarkers(page, table, kSecondCategoryIdEntries);
 }
 
 QString ExtractProductName(const RuleTable& table, const QString& page) {
-    const QString name = ExtractByMarkers(page, table[8], table[9], table[10]);
+    const QString name = ExtractByRuleMarkers(page, table, kProductNameEntries);
     return DecodeUnicodeEscapes(name).value_or(name);
 }

@@ -5,6 +5,10 @@
 
 #include <QString>
 
+// ExtractByMarkers with the three markers that `entries` names in the table.
+QString ExtractByRuleMarkers(const QString& page, const RuleTable& table,
+                             RuleMarkerEntries entries);
+
 // Entries 5, 6, 7; when that gives a blank text, entries 11, 12, 13.
 QString ExtractCategoryId(const RuleTable& table, const QString& page);
 

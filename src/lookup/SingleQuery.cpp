@@ -41,8 +41,9 @@ const CatalogueTexts& QueryCatalogue::Texts(const FetchContext& context) {
 
 SingleQueryResult RunSingleQueryOn(const AppContext& context, const RuleTable& table,
                                    QueryCatalogue& catalogue, const QString& address) {
-    const AcquiredPage acquired = AcquireProductPage(context.fetch, context.resolver, address,
-                                                     table[5], SecondFetch::AfterHandOffOnly);
+    const AcquiredPage acquired =
+        AcquireProductPage(context.fetch, context.resolver, address, table[kGenuinePageEntry],
+                           SecondFetch::AfterHandOffOnly);
     const QString& page = acquired.page;
     SingleQueryResult result;
     result.pageObtained = !page.isEmpty();

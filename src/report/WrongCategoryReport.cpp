@@ -2,6 +2,7 @@
 
 #include "fetch/AcquireProductPage.h"
 #include "fetch/FetchPage.h"
+#include "lookup/ProductFields.h"
 #include "lookup/TextExtraction.h"
 #include "platform/Text.h"
 #include "shell/RuleTable.h"
@@ -16,9 +17,9 @@ QString QueryValue(const QString& value) {
 }
 
 QString ExtractReportedCategoryId(const RuleTable& table, const QString& page) {
-    QString lmid = ExtractByMarkers(page, table[5], table[6], table[7]);
+    QString lmid = ExtractByRuleMarkers(page, table, kCategoryIdEntries);
     if (StripControlAndQuotes(lmid).isEmpty())
-        lmid = ExtractByMarkers(page, table[11], table[12], table[13]);
+        lmid = ExtractByRuleMarkers(page, table, kSecondCategoryIdEntries);
     return text::Trim(lmid);
 }
 
@@ -53,8 +54,8 @@ ReportOutcome RunWrongCategoryReport(const AppContext& context, const QString& a
     const CommandRuleTable rules = FetchCommandRuleTable(context, kReportStamps);
     const RuleTable& table = rules.table;
     outcome.serviceAnswered = rules.answered;
-    const AcquiredPage acquired =
-        AcquireProductPage(context.fetch, context.resolver, address, table[5], SecondFetch::Always);
+    const AcquiredPage acquired = AcquireProductPage(context.fetch, context.resolver, address,
+                                                     table[kGenuinePageEntry], SecondFetch::Always);
     outcome.lmid = ExtractReportedCategoryId(table, acquired.page);
     outcome.pageObtained = !acquired.page.isEmpty();
     outcome.page = acquired.outcome;

@@ -6,8 +6,30 @@
 #include <QString>
 
 #include <array>
+#include <cstddef>
 
 using RuleTable = std::array<QString, 100>;
+
+// Where one extraction's markers stand: ExtractByMarkers' first, second and end marker.
+struct RuleMarkerEntries {
+    std::size_t first;
+    std::size_t second;
+    std::size_t end;
+};
+
+// The entries the program reads, named for what they are for; the value is the entry's number.
+// Entry 5: text every genuine product page holds; a page without it goes to the browser.
+inline constexpr std::size_t kGenuinePageEntry = 5;
+// Entries 5, 6, 7: the category identifier; its first marker is the genuine-page text.
+inline constexpr RuleMarkerEntries kCategoryIdEntries{kGenuinePageEntry, 6, 7};
+// Entries 8, 9, 10: the product name.
+inline constexpr RuleMarkerEntries kProductNameEntries{8, 9, 10};
+// Entries 11, 12, 13: the category identifier where entries 5, 6, 7 find none.
+inline constexpr RuleMarkerEntries kSecondCategoryIdEntries{11, 12, 13};
+inline constexpr std::size_t kTutorialUrlEntry = 14; // entry 14: the tutorial page
+inline constexpr std::size_t kBrowserUrlEntry = 17;  // entry 17: the browser window's first page
+// Entry 89: the highest list position, counting from 0, that a batch run visits.
+inline constexpr std::size_t kLastBatchPositionEntry = 89;
 
 // Pairs of value, "#", index, "#"; malformed pairs are dropped, later pairs win.
 RuleTable ParseRuleTable(const QString& answer);

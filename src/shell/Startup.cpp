@@ -7,8 +7,8 @@
 StartupRuleTable RunStartupExchange(AppContext& context) {
     const StartupRuleTable startup = FetchStartupRuleTable(context);
     if (startup.valid) {
-        context.session.TutorialUrl = startup.table[14];
-        context.session.BrowserUrl = startup.table[17];
+        context.session.TutorialUrl = startup.table[kTutorialUrlEntry];
+        context.session.BrowserUrl = startup.table[kBrowserUrlEntry];
         CheckForNewerVersion(context);
     }
     context.session.InstallationId = InstallationId();

@@ -101,7 +101,7 @@ private Q_SLOTS:
         m_a->Route(Path(), TestResponse::Ok("qomra#0#http://t/#14#"));
         const StartupRuleTable startup = FetchStartupRuleTable(m_app->context);
         QVERIFY(startup.valid);
-        QCOMPARE(startup.table[14], u"http://t/"_qs);
+        QCOMPARE(startup.table[kTutorialUrlEntry], u"http://t/"_qs);
         QCOMPARE(m_a->RequestsFor(Path()).size(), 1);
         QVERIFY(QRegularExpression(u"^(0|[1-9][0-9]{0,4})$"_qs)
                     .match(QString::fromLatin1(m_a->RequestsFor(Path())[0].query))
@@ -129,7 +129,7 @@ private Q_SLOTS:
         m_a->ClearRequests();
         m_b->ClearRequests();
         m_b->Route(Path(), TestResponse::Ok("qomra#0#<i>#5#"));
-        QCOMPARE(FetchRuleTable(m_app->context, 1, 2)[5], u"<i>"_qs);
+        QCOMPARE(FetchRuleTable(m_app->context, 1, 2)[kGenuinePageEntry], u"<i>"_qs);
         QCOMPARE(m_a->Requests().size(), 0);
         m_b->Route("/soft/qomra/s_ver.txt", TestResponse::Ok("2.0"));
         CheckForNewerVersion(m_app->context);
@@ -151,7 +151,7 @@ private Q_SLOTS:
         m_a->Route(Path(), TestResponse::Ok("no sentinel"));
         m_b->Route(Path(), TestResponse::Ok("qomra#0#M#6#"));
         const RuleTable table = FetchRuleTable(m_app->context, 19225121, 192212121);
-        QCOMPARE(table[6], u"M"_qs);
+        QCOMPARE(table[kCategoryIdEntries.second], u"M"_qs);
         QCOMPARE(m_a->RequestsFor(Path()).value(0).query,
                  QByteArray("na=0a234e67891bcd5f&t=19225121"));
         QCOMPARE(m_b->RequestsFor(Path()).value(0).query,

@@ -6,6 +6,7 @@
 #include "fetch/FetchPage.h"
 #include "lookup/CatalogueFiles.h"
 #include "lookup/CategoryLookup.h"
+#include "lookup/ProductFields.h"
 #include "lookup/TextExtraction.h"
 #include "platform/CodePage936.h"
 #include "shell/RuleTable.h"
@@ -79,7 +80,7 @@ private Q_SLOTS:
         m_client->rig.settings.securityCheckHost =
             QString::fromUtf16(build_settings::SecurityCheckHost);
         m_rules = FetchRuleTable(m_client->context, 19225121, 192212121);
-        QCOMPARE(m_rules[89], QStringLiteral("199"));
+        QCOMPARE(m_rules[kLastBatchPositionEntry], QStringLiteral("199"));
     }
     void cleanup() {
         m_client.reset();
@@ -138,16 +139,16 @@ private Q_SLOTS:
         QVERIFY(raw.body.toLower().contains("charset=gbk"));
 
         const QString page = Fetch(Address(domain, id));
-        QVERIFY(page.contains(m_rules[5]));
+        QVERIFY(page.contains(m_rules[kGenuinePageEntry]));
         QVERIFY(!LooksRestricted(page));
         QVERIFY(page.contains(u"<h1") && page.contains(name.toHtmlEscaped()));
-        const QString first = ExtractByMarkers(page, m_rules[5], m_rules[6], m_rules[7]);
-        const QString second = ExtractByMarkers(page, m_rules[11], m_rules[12], m_rules[13]);
+        const QString first = ExtractByRuleMarkers(page, m_rules, kCategoryIdEntries);
+        const QString second = ExtractByRuleMarkers(page, m_rules, kSecondCategoryIdEntries);
         QCOMPARE(first, triple == 1 ? identifier : QString());
         if (triple == 2)
             QCOMPARE(second, identifier);
 
-        const QString cut = ExtractByMarkers(page, m_rules[8], m_rules[9], m_rules[10]);
+        const QString cut = ExtractByRuleMarkers(page, m_rules, kProductNameEntries);
         QVERIFY2(cut.contains(u"\\u"), qPrintable(cut)); // the page carries the name escaped
         QCOMPARE(DecodeUnicodeEscapes(cut), std::optional<QString>(name));
 
@@ -178,7 +179,7 @@ private Q_SLOTS:
         const HttpExchange restricted = Get(address);
         const QString page = DecodeCodePage936(restricted.body);
         QVERIFY(page.contains(u"访问受限了"));
-        QVERIFY(!page.contains(m_rules[5]));
+        QVERIFY(!page.contains(m_rules[kGenuinePageEntry]));
         // A forged cookie does not pass.
         QNetworkRequest forged{QUrl(address)};
         forged.setRawHeader("Cookie", "vl_check=1");
@@ -197,11 +198,11 @@ private Q_SLOTS:
         const HttpExchange passed = Get(submit.toString());
         QCOMPARE(passed.status, 200);
         QCOMPARE(passed.finalUrl, QUrl(address)); // back at the offer
-        QVERIFY(DecodeCodePage936(passed.body).contains(m_rules[5]));
+        QVERIFY(DecodeCodePage936(passed.body).contains(m_rules[kGenuinePageEntry]));
 
         const QString normal = Fetch(address);
-        QVERIFY(normal.contains(m_rules[5]));
-        QCOMPARE(ExtractByMarkers(normal, m_rules[5], m_rules[6], m_rules[7]),
+        QVERIFY(normal.contains(m_rules[kGenuinePageEntry]));
+        QCOMPARE(ExtractByRuleMarkers(normal, m_rules, kCategoryIdEntries),
                  QStringLiteral("1044642"));
         QCOMPARE(m_client->rig.handOff.addresses.size(), 1);
 
@@ -238,14 +239,14 @@ private Q_SLOTS:
         const QString address = Address(QStringLiteral("b"), RedirectOffer);
         const QString page = Fetch(address);
         QVERIFY(!page.isEmpty());
-        QVERIFY(!page.contains(m_rules[5]));
+        QVERIFY(!page.contains(m_rules[kGenuinePageEntry]));
         QVERIFY(!LooksRestricted(page));
         QVERIFY(m_client->rig.handOff.addresses.isEmpty());
         const QString target = ExtractByMarkers(
             page, QString(), QStringLiteral("window.location.replace(\""), QStringLiteral("\""));
         QCOMPARE(target, Address(QStringLiteral("a"), RedirectOffer));
         const QString offer = Fetch(target);
-        QCOMPARE(ExtractByMarkers(offer, m_rules[11], m_rules[12], m_rules[13]),
+        QCOMPARE(ExtractByRuleMarkers(offer, m_rules, kSecondCategoryIdEntries),
                  QStringLiteral("88790156"));
     }
 
@@ -253,7 +254,7 @@ private Q_SLOTS:
         const QString signin = m_market->BaseUrlA() + u"/member/signin.htm";
         const QString page = Fetch(signin);
         QVERIFY(page.contains(u"<form action=\"/member/signin.htm\" method=\"post\">"));
-        QVERIFY(!page.contains(m_rules[5]));
+        QVERIFY(!page.contains(m_rules[kGenuinePageEntry]));
         QVERIFY(!LooksRestricted(page));
         QVERIFY(m_client->rig.handOff.addresses.isEmpty());
         const QString home = m_market->BaseUrlA() + u"/member/home.htm";

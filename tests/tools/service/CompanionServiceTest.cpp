@@ -26,6 +26,8 @@
 namespace {
 
 const QString LoginPage = QStringLiteral("http://127.0.0.1:9/member/signin.htm");
+// The service sends its sentinel as entry 0, which the program never reads.
+constexpr std::size_t kSentinelEntry = 0;
 
 Timing GenerousTiming() {
     using namespace std::chrono_literals;
@@ -150,21 +152,35 @@ private Q_SLOTS:
 
     void ruleTableParsesIntoTheIntendedEntries() {
         const RuleTable table = FetchRuleTable(m_client->context, 19225121, 192212121);
-        QCOMPARE(table[0], QStringLiteral("qomra"));
-        QCOMPARE(table[5], QStringLiteral("var iDetailConfig = {"));
-        QCOMPARE(table[6], QStringLiteral("\"catid\":\""));
-        QCOMPARE(table[7], QStringLiteral("\""));
-        QCOMPARE(table[8], QStringLiteral("var iDetailData = {"));
-        QCOMPARE(table[9], QStringLiteral("\"subject\":\""));
-        QCOMPARE(table[10], QStringLiteral("\""));
-        QCOMPARE(table[11], QStringLiteral("<div class=\"mod-detail-crumb\""));
-        QCOMPARE(table[12], QStringLiteral("data-catid=\""));
-        QCOMPARE(table[13], QStringLiteral("\""));
-        QCOMPARE(table[14], m_service->BaseUrlB() + u"/soft/qomra/tutorial.htm");
-        QCOMPARE(table[17], LoginPage);
-        QCOMPARE(table[89], QStringLiteral("199"));
-        for (int i = 0; i < 100; ++i) {
-            if (!QList<int>{0, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 17, 89}.contains(i))
+        QCOMPARE(table[kSentinelEntry], QStringLiteral("qomra"));
+        QCOMPARE(table[kGenuinePageEntry], QStringLiteral("var iDetailConfig = {"));
+        QCOMPARE(table[kCategoryIdEntries.second], QStringLiteral("\"catid\":\""));
+        QCOMPARE(table[kCategoryIdEntries.end], QStringLiteral("\""));
+        QCOMPARE(table[kProductNameEntries.first], QStringLiteral("var iDetailData = {"));
+        QCOMPARE(table[kProductNameEntries.second], QStringLiteral("\"subject\":\""));
+        QCOMPARE(table[kProductNameEntries.end], QStringLiteral("\""));
+        QCOMPARE(table[kSecondCategoryIdEntries.first],
+                 QStringLiteral("<div class=\"mod-detail-crumb\""));
+        QCOMPARE(table[kSecondCategoryIdEntries.second], QStringLiteral("data-catid=\""));
+        QCOMPARE(table[kSecondCategoryIdEntries.end], QStringLiteral("\""));
+        QCOMPARE(table[kTutorialUrlEntry], m_service->BaseUrlB() + u"/soft/qomra/tutorial.htm");
+        QCOMPARE(table[kBrowserUrlEntry], LoginPage);
+        QCOMPARE(table[kLastBatchPositionEntry], QStringLiteral("199"));
+        const QList<std::size_t> published{kSentinelEntry,
+                                           kGenuinePageEntry,
+                                           kCategoryIdEntries.second,
+                                           kCategoryIdEntries.end,
+                                           kProductNameEntries.first,
+                                           kProductNameEntries.second,
+                                           kProductNameEntries.end,
+                                           kSecondCategoryIdEntries.first,
+                                           kSecondCategoryIdEntries.second,
+                                           kSecondCategoryIdEntries.end,
+                                           kTutorialUrlEntry,
+                                           kBrowserUrlEntry,
+                                           kLastBatchPositionEntry};
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            if (!published.contains(i))
                 QVERIFY2(table[i].isEmpty(), qPrintable(QString::number(i)));
         }
         // The commands' requests carry the identifier and their t value; any query is accepted.
@@ -181,7 +197,7 @@ private Q_SLOTS:
         // The pages the table names open in the user's browser, which reads their charset.
         QNetworkAccessManager manager;
         UseNoProxy(manager);
-        const HttpExchange tutorial = HttpGet(manager, QUrl(startup.table[14]));
+        const HttpExchange tutorial = HttpGet(manager, QUrl(startup.table[kTutorialUrlEntry]));
         QCOMPARE(tutorial.status, 200);
         QCOMPARE(tutorial.headers.value("content-type"), QByteArray("text/html; charset=utf-8"));
         QVERIFY(QString::fromUtf8(tutorial.body).contains(u"使用教程"));
@@ -514,7 +530,8 @@ private Q_SLOTS:
         }
         QVERIFY(IsRuleTableAnswer(m_client->Fetch(working + u"/soft/qomra/get_lm2.asp?1")));
         // The client still gets its table, from the other host.
-        QCOMPARE(FetchRuleTable(m_client->context, 19225121, 192212121)[89], QStringLiteral("199"));
+        QCOMPARE(FetchRuleTable(m_client->context, 19225121, 192212121)[kLastBatchPositionEntry],
+                 QStringLiteral("199"));
         const StartupRuleTable startup = FetchStartupRuleTable(m_client->context);
         QVERIFY(startup.valid);
         QCOMPARE(m_client->hosts.PrimaryServiceBase,
