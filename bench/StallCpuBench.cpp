@@ -31,7 +31,8 @@ int main(int argc, char* argv[]) {
     clock.start();
     // std::clock is the processor time of the whole process on Linux, every thread counted.
     const std::clock_t cpuStart = std::clock();
-    const FetchResult page = FetchPage(context, server.BaseUrl() + u"/stall", 1);
+    const FetchResult page =
+        FetchPage(context, server.BaseUrl() + u"/stall", FetchMode::NormalWait);
     const double cpu = double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     const double wall = double(clock.nsecsElapsed()) / 1e9;
 

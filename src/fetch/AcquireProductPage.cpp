@@ -97,7 +97,7 @@ AcquiredPage AcquireProductPage(const FetchContext& context, Resolver& resolver,
                                 const QString& address, const QString& marker, SecondFetch second) {
     Steps steps;
     const auto fetch = [&](const QString& what, const QString& previous) {
-        const FetchedPage fetched = FetchPageTold(context, what, 1);
+        const FetchedPage fetched = FetchPageTold(context, what, FetchMode::NormalWait);
         steps.Fetched(fetched);
         return fetched.text.value_or(previous);
     };
@@ -120,7 +120,7 @@ AcquiredPage AcquireProductPage(const FetchContext& context, Resolver& resolver,
         if (const auto resolved = resolver.ResolveThroughBrowser(address)) {
             // Where the hidden browser ended is another address: its answer tells nothing
             // about the offer's own.
-            const FetchedPage fetched = FetchPageTold(context, *resolved, 1);
+            const FetchedPage fetched = FetchPageTold(context, *resolved, FetchMode::NormalWait);
             steps.FetchedElsewhere(fetched);
             page = fetched.text.value_or(page);
         }

@@ -120,7 +120,7 @@ std::optional<QUrl> FetchPageRequestUrl(const QString& requested) {
     return url;
 }
 
-FetchedPage FetchPageTold(const FetchContext& context, const QString& requested, int mode) {
+FetchedPage FetchPageTold(const FetchContext& context, const QString& requested, FetchMode mode) {
     FetchedPage fetched;
     const std::optional<QString> toSend = AddressToSend(requested);
     if (!toSend) {
@@ -142,7 +142,8 @@ FetchedPage FetchPageTold(const FetchContext& context, const QString& requested,
         return fetched;
     }
 
-    const auto limit = mode == 2 ? context.timing.shortFetch : context.timing.normalFetch;
+    const auto limit =
+        mode == FetchMode::ShortWait ? context.timing.shortFetch : context.timing.normalFetch;
     // Replies started early for later steps hold no more than this fetch would take.
     context.http.SetAnswerLimit(context.timing.maxAnswerBytes);
     // A request sent early is this first attempt: its limit runs from its own sending.

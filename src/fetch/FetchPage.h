@@ -12,6 +12,12 @@
 // address: a failed step, after which the caller's value keeps what it had.
 using FetchResult = std::optional<QString>;
 
+// How long each attempt of a fetch may wait. Any other value waits like NormalWait.
+enum class FetchMode {
+    NormalWait = 1, // mode 1: the normal limit, for every request but the start-up rule table
+    ShortWait = 2,  // mode 2: the short limit, for the start-up rule-table requests
+};
+
 // What became of one fetch's request.
 enum class FetchAnswer {
     NotSent,      // the address holds no "http" or is blank: nothing was asked
@@ -43,15 +49,14 @@ struct FetchedPage {
 // The address FetchPage sends for `address`; no value when it sends nothing.
 std::optional<QUrl> FetchPageRequestUrl(const QString& address);
 
-// Mode 2 waits the short limit; every other mode the normal one. A page whose answer was 404
-// or 410 is never handed to the browser: a gone offer is no login.
-FetchedPage FetchPageTold(const FetchContext& context, const QString& address, int mode);
-inline FetchResult FetchPage(const FetchContext& context, const QString& address, int mode) {
+// A page whose answer was 404 or 410 is never handed to the browser: a gone offer is no login.
+FetchedPage FetchPageTold(const FetchContext& context, const QString& address, FetchMode mode);
+inline FetchResult FetchPage(const FetchContext& context, const QString& address, FetchMode mode) {
     return FetchPageTold(context, address, mode).text;
 }
 
 // The page as the caller goes on with it: a refused address leaves `previous`.
-inline QString FetchPageOr(const FetchContext& context, const QString& address, int mode,
+inline QString FetchPageOr(const FetchContext& context, const QString& address, FetchMode mode,
                            const QString& previous) {
     return FetchPage(context, address, mode).value_or(previous);
 }

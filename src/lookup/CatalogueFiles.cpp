@@ -5,9 +5,9 @@
 
 CatalogueTexts FetchCatalogueFiles(const FetchContext& context) {
     CatalogueTexts texts;
-    texts.prefixText =
-        FetchPageOr(context, PrefixFileAddress(context.settings), 1, texts.prefixText);
-    texts.categoryText =
-        FetchPageOr(context, CategoryFileAddress(context.settings), 1, texts.categoryText);
+    texts.prefixText = FetchPageOr(context, PrefixFileAddress(context.settings),
+                                   FetchMode::NormalWait, texts.prefixText);
+    texts.categoryText = FetchPageOr(context, CategoryFileAddress(context.settings),
+                                     FetchMode::NormalWait, texts.categoryText);
     return texts;
 }

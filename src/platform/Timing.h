@@ -7,8 +7,8 @@
 #include <chrono>
 
 struct Timing {
-    std::chrono::milliseconds shortFetch{std::chrono::seconds(5)};  // FetchPage mode 2
-    std::chrono::milliseconds normalFetch{std::chrono::minutes(1)}; // FetchPage other modes
+    std::chrono::milliseconds shortFetch{std::chrono::seconds(5)};  // FetchMode::ShortWait
+    std::chrono::milliseconds normalFetch{std::chrono::minutes(1)}; // FetchMode::NormalWait
     std::chrono::milliseconds handOff{std::chrono::minutes(30)};    // wait for the browser window
     std::chrono::milliseconds resolve{std::chrono::minutes(1)};     // hidden-browser redirect wait
     // The browser program's first start (its web engine, on a cold machine), on top of the

@@ -63,9 +63,9 @@ ReportOutcome RunWrongCategoryReport(const AppContext& context, const QString& a
     // Query values are encoded, so nothing from the page can add parameters of its own.
     const QString request = ReportAddress(context.fetch.settings, QueryValue(outcome.offerId),
                                           QueryValue(outcome.lmid), kind);
-    QString answer = FetchPageOr(context.fetch, request, 1, QString());
+    QString answer = FetchPageOr(context.fetch, request, FetchMode::NormalWait, QString());
     if (!text::Contains(answer, u"提交成功"))
-        answer = FetchPageOr(context.fetch, request, 1, answer);
+        answer = FetchPageOr(context.fetch, request, FetchMode::NormalWait, answer);
     outcome.accepted = text::Contains(answer, u"提交成功");
     outcome.message = outcome.accepted ? QStringLiteral("提交网址成功！")
                                        : QStringLiteral("没有提交成功，请再提交网址");

@@ -30,13 +30,14 @@ StartupRuleTable FetchStartupRuleTable(AppContext& context) {
     context.hosts = ServiceHosts::Initial(context.fetch.settings);
     StartupRuleTable result;
     FetchedPage fetched =
-        FetchPageTold(context.fetch, StartupRuleTableAddress(context.hosts.PrimaryServiceBase), 2);
+        FetchPageTold(context.fetch, StartupRuleTableAddress(context.hosts.PrimaryServiceBase),
+                      FetchMode::ShortWait);
     result.answered = fetched.answer == FetchAnswer::Answered;
     QString answer = fetched.text.value_or(QString());
     if (!IsRuleTableAnswer(answer)) {
         fetched = FetchPageTold(
             context.fetch, StartupRuleTableAddress(context.fetch.settings.serviceHostB + u"/soft/"),
-            2);
+            FetchMode::ShortWait);
         result.answered |= fetched.answer == FetchAnswer::Answered;
         answer = fetched.text.value_or(answer);
         std::swap(context.hosts.PrimaryServiceBase, context.hosts.SecondaryServiceBase);
@@ -51,13 +52,14 @@ CommandRuleTable FetchCommandRuleTable(const AppContext& context, RuleTableStamp
     const QString id = EncodeInstallationId(text::Trim(context.session.InstallationId));
     CommandRuleTable result;
     FetchedPage fetched = FetchPageTold(
-        context.fetch, RuleTableAddress(context.hosts.PrimaryServiceBase, id, stamps.first), 1);
+        context.fetch, RuleTableAddress(context.hosts.PrimaryServiceBase, id, stamps.first),
+        FetchMode::NormalWait);
     result.answered = fetched.answer == FetchAnswer::Answered;
     QString answer = fetched.text.value_or(QString());
     if (!IsRuleTableAnswer(answer)) {
         fetched = FetchPageTold(
             context.fetch, RuleTableAddress(context.hosts.SecondaryServiceBase, id, stamps.second),
-            1);
+            FetchMode::NormalWait);
         result.answered |= fetched.answer == FetchAnswer::Answered;
         answer = fetched.text.value_or(answer);
     }

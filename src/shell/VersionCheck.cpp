@@ -28,8 +28,9 @@ bool IsNewerVersion(const QString& versionText) {
 }
 
 void CheckForNewerVersion(AppContext& context) {
-    const QString answer = FetchPageOr(
-        context.fetch, VersionFileAddress(context.hosts.PrimaryServiceBase), 1, QString());
+    const QString answer =
+        FetchPageOr(context.fetch, VersionFileAddress(context.hosts.PrimaryServiceBase),
+                    FetchMode::NormalWait, QString());
     if (!IsNewerVersion(answer))
         return;
     if (context.prompts.Confirm(QStringLiteral("已有最新版本,请下载更新")))

@@ -42,7 +42,7 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         m_server->Route("/p", TestResponse::Status(status, body));
-        const FetchResult page = FetchPage(m_rig->Fetch(), Url(u"/p"_qs), 1);
+        const FetchResult page = FetchPage(m_rig->Fetch(), Url(u"/p"_qs), FetchMode::NormalWait);
         QVERIFY(page.has_value());
         QCOMPARE(*page, QString::fromLatin1(body));
     }
@@ -50,7 +50,8 @@ private Q_SLOTS:
     void decodesCodePage936() {
         const QString chinese = QStringLiteral("女装==>连衣裙 €");
         m_server->Route("/gbk", TestResponse::Ok(EncodeCodePage936(chinese)));
-        QCOMPARE(FetchPage(m_rig->Fetch(), Url(u"/gbk"_qs), 1).value(), chinese);
+        QCOMPARE(FetchPage(m_rig->Fetch(), Url(u"/gbk"_qs), FetchMode::NormalWait).value(),
+                 chinese);
     }
 
     void ignoresDeclaredCharset() {
@@ -58,13 +59,15 @@ private Q_SLOTS:
         r.headers.append(qMakePair(QByteArrayLiteral("Content-Type"),
                                    QByteArrayLiteral("text/html; charset=utf-8")));
         m_server->Route("/declared", r);
-        QCOMPARE(FetchPage(m_rig->Fetch(), Url(u"/declared"_qs), 1).value(), u"中文"_qs);
+        QCOMPARE(FetchPage(m_rig->Fetch(), Url(u"/declared"_qs), FetchMode::NormalWait).value(),
+                 u"中文"_qs);
     }
 
     void followsRedirects() {
         m_server->Route("/from", TestResponse::Redirect(302, "/to"));
         m_server->Route("/to", TestResponse::Ok("arrived"));
-        QCOMPARE(FetchPage(m_rig->Fetch(), Url(u"/from"_qs), 1).value(), u"arrived"_qs);
+        QCOMPARE(FetchPage(m_rig->Fetch(), Url(u"/from"_qs), FetchMode::NormalWait).value(),
+                 u"arrived"_qs);
     }
 
     void addressIsParsedAsABrowserDoes_data() {
@@ -78,7 +81,8 @@ private Q_SLOTS:
         m_server->Route("/offer/1.html", TestResponse::Ok("the offer"));
         // Spaces before and after, and a line break inside, as a paste may bring them.
         const QString address = u" "_qs + Url(u"/offer/\n1.html"_qs) + tail;
-        QCOMPARE(FetchPage(m_rig->Fetch(), address, 1).value_or(QString()), u"the offer"_qs);
+        QCOMPARE(FetchPage(m_rig->Fetch(), address, FetchMode::NormalWait).value_or(QString()),
+                 u"the offer"_qs);
         QCOMPARE(m_server->Requests().size(), 1);
         QCOMPARE(m_server->Requests().first().target, QByteArray("/offer/1.html"));
     }
@@ -101,9 +105,11 @@ private Q_SLOTS:
         }
         m_server->Route("/huge", huge);
         m_server->Route("/small", TestResponse::Ok(QByteArray(64 * 1024, 'y')));
-        QCOMPARE(FetchPage(m_rig->Fetch(), Url(u"/small"_qs), 1).value().size(), 64 * 1024);
+        QCOMPARE(FetchPage(m_rig->Fetch(), Url(u"/small"_qs), FetchMode::NormalWait).value().size(),
+                 64 * 1024);
         // A failed step: the caller keeps its value, and the answer is not asked for again.
-        QCOMPARE(FetchPageOr(m_rig->Fetch(), Url(u"/huge"_qs), 1, u"before"_qs), u"before"_qs);
+        QCOMPARE(FetchPageOr(m_rig->Fetch(), Url(u"/huge"_qs), FetchMode::NormalWait, u"before"_qs),
+                 u"before"_qs);
         QCOMPARE(m_server->RequestsFor("/huge").size(), 1);
     }
 
@@ -114,7 +120,7 @@ private Q_SLOTS:
         m_rig->http.Prefetch(QUrl(Url(u"/early"_qs)));
         // Held past the cap, a reply stops reading; the fetch that takes it fails at once.
         QTRY_COMPARE(m_server->RequestsFor("/early").size(), 1);
-        QVERIFY(!FetchPage(m_rig->Fetch(), Url(u"/early"_qs), 1).has_value());
+        QVERIFY(!FetchPage(m_rig->Fetch(), Url(u"/early"_qs), FetchMode::NormalWait).has_value());
         QCOMPARE(m_server->RequestsFor("/early").size(), 1);
     }
 
@@ -122,12 +128,12 @@ private Q_SLOTS:
         m_rig->timing.maxAnswerBytes = 1024;
         m_server->Route("/from", TestResponse::Redirect(302, "/to"));
         m_server->Route("/to", TestResponse::Ok(QByteArray(4096, 'z')));
-        QVERIFY(!FetchPage(m_rig->Fetch(), Url(u"/from"_qs), 1).has_value());
+        QVERIFY(!FetchPage(m_rig->Fetch(), Url(u"/from"_qs), FetchMode::NormalWait).has_value());
     }
 
     void sendsUserAgent() {
         m_server->Route("/ua", TestResponse::Ok("x"));
-        FetchPage(m_rig->Fetch(), Url(u"/ua"_qs), 1);
+        FetchPage(m_rig->Fetch(), Url(u"/ua"_qs), FetchMode::NormalWait);
         QCOMPARE(m_server->Requests().size(), 1);
         QCOMPARE(m_server->Requests().first().headers.value("user-agent"),
                  m_rig->settings.userAgent.toUtf8());
@@ -144,7 +150,7 @@ private Q_SLOTS:
     void makesNoRequestWithoutLowerCaseHttp() {
         QFETCH(QString, address);
         const QString withPort = address.replace(u"127.0.0.1"_qs, m_server->HostAndPort());
-        const FetchResult page = FetchPage(m_rig->Fetch(), withPort, 1);
+        const FetchResult page = FetchPage(m_rig->Fetch(), withPort, FetchMode::NormalWait);
         QVERIFY(page.has_value());
         QVERIFY(page->isEmpty());
         QCOMPARE(m_server->ConnectionsAccepted(), 0);
@@ -158,13 +164,13 @@ private Q_SLOTS:
     }
     void refusedAddressIsAFailure() {
         QFETCH(QString, address);
-        QVERIFY(!FetchPage(m_rig->Fetch(), address, 1).has_value());
+        QVERIFY(!FetchPage(m_rig->Fetch(), address, FetchMode::NormalWait).has_value());
     }
 
     void doubleSlashBecomesHttps() {
         // The rewritten address speaks TLS to our plain port: the server sees a ClientHello.
-        const FetchResult page =
-            FetchPage(m_rig->Fetch(), u"//"_qs + m_server->HostAndPort() + u"/x", 1);
+        const FetchResult page = FetchPage(
+            m_rig->Fetch(), u"//"_qs + m_server->HostAndPort() + u"/x", FetchMode::NormalWait);
         QVERIFY(page.has_value());
         QVERIFY(page->isEmpty());
         QTRY_VERIFY(m_server->TlsHandshakesSeen() >= 1);
@@ -172,14 +178,17 @@ private Q_SLOTS:
     }
 
     void modePicksLimit_data() {
+        // The mode's number: values without a name must wait like the normal one.
         QTest::addColumn<int>("mode");
         QTest::addColumn<int>("delayMs");
         QTest::addColumn<bool>("answered");
-        QTest::newRow("mode 2 gives up before a slow answer") << 2 << 700 << false;
-        QTest::newRow("mode 1 waits for a slow answer") << 1 << 700 << true;
-        QTest::newRow("mode 0 waits like mode 1") << 0 << 700 << true;
-        QTest::newRow("mode 3 waits like mode 1") << 3 << 700 << true;
-        QTest::newRow("mode 2 takes a quick answer") << 2 << 0 << true;
+        const int shortWait = int(FetchMode::ShortWait);
+        const int normalWait = int(FetchMode::NormalWait);
+        QTest::newRow("short wait gives up before a slow answer") << shortWait << 700 << false;
+        QTest::newRow("normal wait waits for a slow answer") << normalWait << 700 << true;
+        QTest::newRow("mode 0 waits like the normal wait") << 0 << 700 << true;
+        QTest::newRow("mode 3 waits like the normal wait") << 3 << 700 << true;
+        QTest::newRow("short wait takes a quick answer") << shortWait << 0 << true;
     }
     void modePicksLimit() {
         QFETCH(int, mode);
@@ -190,13 +199,15 @@ private Q_SLOTS:
         TestResponse slow = TestResponse::Ok("late");
         slow.delayMs = delayMs;
         m_server->Route("/slow", QList{slow, TestResponse::Stall()});
-        const FetchResult page = FetchPage(m_rig->Fetch(), Url(u"/slow"_qs), mode);
+        const FetchResult page =
+            FetchPage(m_rig->Fetch(), Url(u"/slow"_qs), static_cast<FetchMode>(mode));
         QCOMPARE(*page, answered ? u"late"_qs : QString());
     }
 
     void stallThenAnswerUsesTheResend() {
         m_server->Route("/r", QList{TestResponse::Stall(), TestResponse::Ok("second")});
-        const FetchResult page = FetchPage(m_rig->Fetch(), Url(u"/r?a=1"_qs), 1);
+        const FetchResult page =
+            FetchPage(m_rig->Fetch(), Url(u"/r?a=1"_qs), FetchMode::NormalWait);
         QCOMPARE(*page, u"second"_qs);
         const auto requests = m_server->RequestsFor("/r");
         QCOMPARE(requests.size(), 2);
@@ -206,7 +217,7 @@ private Q_SLOTS:
 
     void twoStallsGiveEmptyText() {
         m_server->Route("/r", QList{TestResponse::Stall()});
-        const FetchResult page = FetchPage(m_rig->Fetch(), Url(u"/r"_qs), 1);
+        const FetchResult page = FetchPage(m_rig->Fetch(), Url(u"/r"_qs), FetchMode::NormalWait);
         QVERIFY(page.has_value());
         QVERIFY(page->isEmpty());
         QCOMPARE(m_server->RequestsFor("/r").size(), 2);
@@ -216,14 +227,15 @@ private Q_SLOTS:
         TestResponse reset = TestResponse::Ok(QByteArray(100000, 'x'));
         reset.resetAfterBodyBytes = 1000;
         m_server->Route("/reset", reset);
-        QCOMPARE(FetchPage(m_rig->Fetch(), Url(u"/reset"_qs), 1).value(), QString());
+        QCOMPARE(FetchPage(m_rig->Fetch(), Url(u"/reset"_qs), FetchMode::NormalWait).value(),
+                 QString());
 
         QTcpServer closed;
         QVERIFY(closed.listen(QHostAddress::LocalHost));
         const quint16 port = closed.serverPort();
         closed.close();
         const QString refused = u"http://127.0.0.1:"_qs + QString::number(port) + u"/x";
-        QCOMPARE(FetchPage(m_rig->Fetch(), refused, 1).value(), QString());
+        QCOMPARE(FetchPage(m_rig->Fetch(), refused, FetchMode::NormalWait).value(), QString());
     }
 
     void restrictionSigns_data() {
@@ -251,7 +263,7 @@ private Q_SLOTS:
         m_server->Route(path.toUtf8(), TestResponse::Ok(page));
         m_rig->handOff.result = u"from the browser"_qs;
         const QString address = Url(path);
-        const QString got = FetchPage(m_rig->Fetch(), address, 1).value();
+        const QString got = FetchPage(m_rig->Fetch(), address, FetchMode::NormalWait).value();
         if (handedOff) {
             QCOMPARE(m_rig->handOff.addresses, QStringList{address});
             QCOMPARE(got, u"from the browser"_qs);
@@ -265,7 +277,8 @@ private Q_SLOTS:
         m_server->Route("/market-a.vorlena.test/o",
                         TestResponse::Ok(EncodeCodePage936(u"访问受限了"_qs)));
         m_rig->handOff.result.clear();
-        const FetchResult page = FetchPage(m_rig->Fetch(), Url(u"/market-a.vorlena.test/o"_qs), 1);
+        const FetchResult page =
+            FetchPage(m_rig->Fetch(), Url(u"/market-a.vorlena.test/o"_qs), FetchMode::NormalWait);
         QCOMPARE(m_rig->handOff.addresses.size(), 1);
         QVERIFY(page.has_value());
         QVERIFY(page->isEmpty());
@@ -276,7 +289,8 @@ private Q_SLOTS:
         m_server->Route("/plain", TestResponse::Redirect(302, "/market-a.vorlena.test/o"));
         m_server->Route("/market-a.vorlena.test/o",
                         TestResponse::Ok(EncodeCodePage936(u"访问受限了"_qs)));
-        const QString got = FetchPage(m_rig->Fetch(), Url(u"/plain"_qs), 1).value();
+        const QString got =
+            FetchPage(m_rig->Fetch(), Url(u"/plain"_qs), FetchMode::NormalWait).value();
         QVERIFY(m_rig->handOff.addresses.isEmpty());
         QCOMPARE(got, u"访问受限了"_qs);
         // Redirected from a market address to a detail-skip one: still judged as requested.
@@ -284,7 +298,7 @@ private Q_SLOTS:
                         TestResponse::Redirect(302, "/detail-skip.vorlena.test/d"));
         m_server->Route("/detail-skip.vorlena.test/d",
                         TestResponse::Ok(EncodeCodePage936(u"访问受限了"_qs)));
-        FetchPage(m_rig->Fetch(), Url(u"/market-b.vorlena.test/r"_qs), 1);
+        FetchPage(m_rig->Fetch(), Url(u"/market-b.vorlena.test/r"_qs), FetchMode::NormalWait);
         QCOMPARE(m_rig->handOff.addresses.size(), 1);
     }
 
@@ -310,7 +324,8 @@ private Q_SLOTS:
         QFETCH(FetchAnswer, told);
         QFETCH(int, status);
         m_server->Route("/p", answer);
-        const FetchedPage fetched = FetchPageTold(m_rig->Fetch(), Url(u"/p"_qs), 1);
+        const FetchedPage fetched =
+            FetchPageTold(m_rig->Fetch(), Url(u"/p"_qs), FetchMode::NormalWait);
         QCOMPARE(fetched.answer, told);
         QCOMPARE(fetched.status, status);
         QCOMPARE(fetched.Unanswered(), told == FetchAnswer::TimedOut);
@@ -322,8 +337,9 @@ private Q_SLOTS:
         QVERIFY(closed.listen(QHostAddress::LocalHost));
         const quint16 port = closed.serverPort();
         closed.close();
-        const FetchedPage fetched = FetchPageTold(
-            m_rig->Fetch(), u"http://127.0.0.1:"_qs + QString::number(port) + u"/x", 1);
+        const FetchedPage fetched =
+            FetchPageTold(m_rig->Fetch(), u"http://127.0.0.1:"_qs + QString::number(port) + u"/x",
+                          FetchMode::NormalWait);
         QCOMPARE(fetched.answer, FetchAnswer::NoConnection);
         QVERIFY(fetched.Unanswered());
         QCOMPARE(fetched.text.value_or(u"none"_qs), QString());
@@ -344,8 +360,8 @@ private Q_SLOTS:
         const QByteArray page = EncodeCodePage936(u"<p>访问受限了</p>"_qs);
         m_server->Route("/market-a.vorlena.test/offer/1.html", TestResponse::Status(status, page));
         m_rig->handOff.result = u"from the browser"_qs;
-        const FetchedPage fetched =
-            FetchPageTold(m_rig->Fetch(), Url(u"/market-a.vorlena.test/offer/1.html"_qs), 1);
+        const FetchedPage fetched = FetchPageTold(
+            m_rig->Fetch(), Url(u"/market-a.vorlena.test/offer/1.html"_qs), FetchMode::NormalWait);
         QCOMPARE(m_rig->handOff.addresses.size(), handedOff ? 1 : 0);
         QCOMPARE(fetched.text.value_or(QString()),
                  handedOff ? u"from the browser"_qs : DecodeCodePage936(page));
@@ -356,11 +372,12 @@ private Q_SLOTS:
         m_server->Route("/stall", TestResponse::Stall());
         m_rig->timing.normalFetch = std::chrono::minutes(5);
         QTimer::singleShot(50, &m_rig->shutdown, [this] { m_rig->shutdown.Request(); });
-        const FetchResult page = FetchPage(m_rig->Fetch(), Url(u"/stall"_qs), 1);
+        const FetchResult page =
+            FetchPage(m_rig->Fetch(), Url(u"/stall"_qs), FetchMode::NormalWait);
         QVERIFY(!page.has_value());
         QCOMPARE(m_server->RequestsFor("/stall").size(), 1); // no re-send after shutdown
         // Once shutting down, no new request goes out.
-        QVERIFY(!FetchPage(m_rig->Fetch(), Url(u"/stall"_qs), 1).has_value());
+        QVERIFY(!FetchPage(m_rig->Fetch(), Url(u"/stall"_qs), FetchMode::NormalWait).has_value());
         QCOMPARE(m_server->RequestsFor("/stall").size(), 1);
     }
 };

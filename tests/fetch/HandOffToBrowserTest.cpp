@@ -248,11 +248,12 @@ private Q_SLOTS:
                 WithCookie(TestResponse::Ok(Html("verified offer")), "passed=1; HttpOnly; Path=/"),
                 TestResponse::Ok("<html>real offer</html>")});
         CloseWhenDownloaded(u"Command2"_qs);
-        const FetchResult handedOff = FetchPage(context, Url("/offer/9.html"), 1);
+        const FetchResult handedOff =
+            FetchPage(context, Url("/offer/9.html"), FetchMode::NormalWait);
         QVERIFY(handedOff.has_value());
         QVERIFY2(handedOff->contains(u"verified offer"), qPrintable(*handedOff));
 
-        const FetchResult again = FetchPage(context, Url("/offer/9.html"), 1);
+        const FetchResult again = FetchPage(context, Url("/offer/9.html"), FetchMode::NormalWait);
         QCOMPARE(again.value_or(QString()), u"<html>real offer</html>"_qs);
         const QList<ReceivedRequest> requests = m_server->RequestsFor("/offer/9.html");
         QCOMPARE(requests.size(), 3);

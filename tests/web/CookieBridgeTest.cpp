@@ -56,7 +56,7 @@ private:
     void Fetch(HttpClient& http, const char* path) {
         const FetchContext context{m_rig->settings, m_rig->timing, http, m_rig->shutdown,
                                    m_rig->handOff};
-        QVERIFY(FetchPage(context, Url(path), 1).has_value());
+        QVERIFY(FetchPage(context, Url(path), FetchMode::NormalWait).has_value());
     }
     void Fetch(const char* path) { Fetch(m_rig->http, path); }
 

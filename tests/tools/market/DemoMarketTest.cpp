@@ -54,7 +54,8 @@ class DemoMarketTest : public QObject {
                u".html";
     }
     QString Fetch(const QString& address) {
-        return FetchPage(m_client->context.fetch, address, 1).value_or(QStringLiteral("<refused>"));
+        return FetchPage(m_client->context.fetch, address, FetchMode::NormalWait)
+            .value_or(QStringLiteral("<refused>"));
     }
     HttpExchange Get(const QString& address, bool follow = true) {
         return HttpGet(m_client->rig.http.Manager(), QUrl(address), follow);

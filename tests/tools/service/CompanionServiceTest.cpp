@@ -101,7 +101,7 @@ struct ClientRig : AppRig {
         : AppRig(hostA, hostB, GenerousTiming()) {}
 
     QString Fetch(const QString& address) {
-        return FetchPage(context.fetch, address, 1).value_or(QString());
+        return FetchPage(context.fetch, address, FetchMode::NormalWait).value_or(QString());
     }
 };
 
