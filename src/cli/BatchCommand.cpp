@@ -1,4 +1,4 @@
-#include "cli/CliCommands.h"
+#include "cli/BatchCommand.h"
 #include "cli/CliText.h"
 
 #include "batch/BatchRun.h"
@@ -8,7 +8,9 @@
 #include "batch/UrlListImport.h"
 #include "batch/XlsxSpreadsheet.h"
 #include "cli/BatchProgressPrinter.h"
+#include "cli/CliPlatform.h"
 #include "cli/CliSession.h"
+#include "cli/CommandOptions.h"
 #include "cli/CommandOutcome.h"
 #include "cli/EarlyRequests.h"
 #include "cli/ExitCodes.h"
@@ -23,6 +25,81 @@
 
 #include <memory>
 #include <optional>
+
+QString BatchCommand::Name() const {
+    return QStringLiteral("batch");
+}
+
+QString BatchCommand::Summary() const {
+    return CliText::tr("Looks up every offer address of a URL list into a workbook.");
+}
+
+QString BatchCommand::Usage() const {
+    return CliText::tr("[options] FILE");
+}
+
+QString BatchCommand::Description() const {
+    return CliText::tr("Imports the offer addresses of a URL list file (.txt, at most 200),\n"
+                       "looks up each one and writes the workbook. Progress goes to standard\n"
+                       "error; the path of the written workbook to standard output. The\n"
+                       "addresses left undone are listed beside it, in NAME_未完成.txt.");
+}
+
+QString BatchCommand::ExitCodes() const {
+    return CliText::tr("  0  the file was written and every address visited gave its page\n"
+                       "  1  written, but an address gave no page or the service no rule table\n"
+                       "     or catalogue (named on standard error), or written only to the\n"
+                       "     temporary folder, or beside an --output file that was made\n"
+                       "     read-only or given another hard link while it ran; or nothing\n"
+                       "     written: no offer address in FILE\n"
+                       "  2  usage error, FILE is not a readable .txt URL list, or --output is\n"
+                       "     not an .xlsx or .csv file, or is the URL list itself\n");
+}
+
+QString BatchCommand::AfterInterruption() const {
+    return CliText::tr("the rows collected are\n"
+                       "     kept, beside an existing --output file, never over it",
+                       "what a batch that a signal ended leaves");
+}
+
+CliCommand::Operands BatchCommand::Positional() const {
+    return {QStringLiteral("FILE"),
+            CliText::tr("URL list: addresses separated by commas or line breaks.")};
+}
+
+namespace {
+QCommandLineOption OutputOption() {
+    return QCommandLineOption(
+        QStringLiteral("output"),
+        CliText::tr("Writes the rows to PATH: a workbook (.xlsx) or CSV (.csv), replacing a "
+                    "file there, never the URL list. Default: a new, time-stamped workbook "
+                    "in the documents folder, as the window does."),
+        QStringLiteral("PATH.xlsx|PATH.csv"));
+}
+} // namespace
+
+QList<QCommandLineOption> BatchCommand::Options() const {
+    return {OutputOption(),
+            QCommandLineOption(QStringLiteral("open"),
+                               CliText::tr("Opens the written workbook with the desktop's "
+                                           "default application.")),
+            BrowserOption(), TimeoutOption(), DeadlineOption()};
+}
+
+std::optional<QString> BatchCommand::Read(const QCommandLineParser& parser,
+                                          const QStringList& operands) {
+    if (auto message = ReadSeconds(parser, DeadlineOption(), m_given.deadline))
+        return message;
+    m_given.urlListFile = operands.first();
+    m_given.open = parser.isSet(QStringLiteral("open"));
+    m_given.browser = parser.isSet(QStringLiteral("browser"));
+    if (parser.isSet(QStringLiteral("output"))) {
+        m_given.outputPath = parser.value(QStringLiteral("output"));
+        if (m_given.outputPath.isEmpty())
+            return CliText::tr("--output needs a path.");
+    }
+    return std::nullopt;
+}
 
 namespace {
 
@@ -180,7 +257,7 @@ void SayLeftOut(Console& console, qsizetype count) {
 // The offer addresses of the list, read as the window reads its file: from standard input
 // for "-". No value when it could not be read. At the cap, how many it left out is said
 // (the rest is read for that, in pieces, as the list was).
-std::optional<BatchUrlList> ReadBatchList(const CliInvocation& run, CliPlatform& platform,
+std::optional<BatchUrlList> ReadBatchList(const BatchArguments& run, CliPlatform& platform,
                                           Prompts& prompts) {
     Console& console = platform.console;
     if (run.urlListFile == u"-") {
@@ -209,7 +286,8 @@ std::optional<BatchUrlList> ReadBatchList(const CliInvocation& run, CliPlatform&
     return list;
 }
 
-int RunBatchCommand(const CliInvocation& run, CliPlatform& platform) {
+int BatchCommand::Run(CliPlatform& platform) const {
+    const BatchArguments& run = m_given;
     Console& console = platform.console;
     const bool fromInput = run.urlListFile == u"-";
     if (!fromInput && !IsUrlListFileName(run.urlListFile))

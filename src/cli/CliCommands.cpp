@@ -31,23 +31,9 @@ int RunCliInvocation(const CliInvocation& run, CliPlatform& platform) {
         // A wait for the cookie file's or a kept copy's lock is no longer than a fetch.
         platform.http.SetLockLimit(timing.normalFetch);
         CliPlatform bounded = WithTiming(platform, timing);
-        CliInvocation rest = run;
-        rest.timeout.reset();
-        return RunCliInvocation(rest, bounded);
+        return run.command->Run(bounded);
     }
-    switch (run.command) {
-    case CliCommand::Query:
-        return RunQueryCommand(run, platform);
-    case CliCommand::Report:
-        return RunReportCommand(run, platform);
-    case CliCommand::Batch:
-        return RunBatchCommand(run, platform);
-    case CliCommand::Category:
-        return RunCategoryCommand(run, platform);
-    case CliCommand::Search:
-        return RunSearchCommand(run, platform);
-    }
-    return exit_code::Usage;
+    return run.command->Run(platform);
 }
 
 namespace {

@@ -1,16 +1,10 @@
-// The commands of the command-line program on the window's cores.
+// The command-line program's top level: a parsed command run on the platform, within --timeout.
 #pragma once
 
 #include "cli/CliArguments.h"
 #include "cli/CliPlatform.h"
 
-// Each returns the exit code (cli/ExitCodes.h).
-int RunQueryCommand(const CliInvocation& run, CliPlatform& platform);
-int RunReportCommand(const CliInvocation& run, CliPlatform& platform);
-int RunBatchCommand(const CliInvocation& run, CliPlatform& platform);
-int RunCategoryCommand(const CliInvocation& run, CliPlatform& platform);
-int RunSearchCommand(const CliInvocation& run, CliPlatform& platform);
-
+// The exit code (cli/ExitCodes.h).
 int RunCliInvocation(const CliInvocation& run, CliPlatform& platform);
 
 // Parses `arguments` (the program first) and runs what they ask for: help and version on

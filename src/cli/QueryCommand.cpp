@@ -1,7 +1,9 @@
-#include "cli/CliCommands.h"
+#include "cli/QueryCommand.h"
 #include "cli/CliText.h"
 
+#include "cli/CliPlatform.h"
 #include "cli/CliSession.h"
+#include "cli/CommandOptions.h"
 #include "cli/CommandOutcome.h"
 #include "cli/EarlyRequests.h"
 #include "cli/ExitCodes.h"
@@ -15,6 +17,54 @@
 #include <cstdio>
 #include <optional>
 
+QString QueryCommand::Name() const {
+    return QStringLiteral("query");
+}
+
+QString QueryCommand::Summary() const {
+    return CliText::tr("Prints the name and category lines of offer addresses.");
+}
+
+QString QueryCommand::Usage() const {
+    return CliText::tr("[options] URL...");
+}
+
+QString QueryCommand::Description() const {
+    return CliText::tr("Looks up the product name and category path of an offer address and\n"
+                       "prints the two result lines of the window, one per line (UTF-8).\n"
+                       "With several addresses, or - to read them from standard input (one a\n"
+                       "line), each is queried in turn on one rule table and one catalogue,\n"
+                       "and its two lines are followed by a blank line.");
+}
+
+QString QueryCommand::ExitCodes() const {
+    return CliText::tr("  0  the catalogue holds the offer's category (every offer's)\n"
+                       "  1  the query ran, but no category was found (for one of them)\n"
+                       "  2  usage error, or an address failed the input check (message on\n"
+                       "     standard error; the other addresses are still queried)\n");
+}
+
+CliCommand::Operands QueryCommand::Positional() const {
+    return {QStringLiteral("URL"),
+            CliText::tr("Offer addresses, or - for one address a line from standard input."), true};
+}
+
+QList<QCommandLineOption> QueryCommand::Options() const {
+    return {JsonObjectOption(), BrowserOption(), TimeoutOption(), DeadlineOption()};
+}
+
+std::optional<QString> QueryCommand::Read(const QCommandLineParser& parser,
+                                          const QStringList& operands) {
+    if (auto message = ReadSeconds(parser, DeadlineOption(), m_given.deadline))
+        return message;
+    if (operands.size() > 1 && operands.contains(QStringLiteral("-")))
+        return CliText::tr("- (standard input) stands alone, without addresses.");
+    m_given.addresses = operands;
+    m_given.json = parser.isSet(QStringLiteral("json"));
+    m_given.browser = parser.isSet(QStringLiteral("browser"));
+    return std::nullopt;
+}
+
 namespace {
 
 // No web address is this long, as the URL list reader counts an item: a longer line is read
@@ -27,8 +77,8 @@ constexpr qsizetype kShownPart = 40;
 // as they come (a pipe's first answers appear before its last address is written).
 class AddressList {
 public:
-    AddressList(const CliInvocation& run, CliPlatform& platform)
-        : m_arguments(run.words) {
+    AddressList(const QueryArguments& run, CliPlatform& platform)
+        : m_arguments(run.addresses) {
         if (m_arguments != QStringList{QStringLiteral("-")})
             return;
         m_arguments.clear();
@@ -100,7 +150,7 @@ std::optional<QString> SayWhatWasMissing(CliSession& session, Console& console,
 
 // Each address through the single query's checks and chain, on the rule table and catalogue
 // that the run fetches once, as the batch does.
-int RunQueryList(const CliInvocation& run, CliPlatform& platform, bool one) {
+int RunQueryList(const QueryArguments& run, CliPlatform& platform, bool one) {
     Console& console = platform.console;
     AddressList addresses(run, platform);
     std::optional<CliSession> session;
@@ -164,10 +214,11 @@ int RunQueryList(const CliInvocation& run, CliPlatform& platform, bool one) {
 
 } // namespace
 
-int RunQueryCommand(const CliInvocation& run, CliPlatform& platform) {
-    if (run.words.size() > 1 || run.words == QStringList{QStringLiteral("-")})
+int QueryCommand::Run(CliPlatform& platform) const {
+    const QueryArguments& run = m_given;
+    if (run.addresses.size() > 1 || run.addresses == QStringList{QStringLiteral("-")})
         return RunQueryList(run, platform, false);
-    if (const auto message = CheckSingleQueryInput(text::TrimBlanks(run.address)))
+    if (const auto message = CheckSingleQueryInput(text::TrimBlanks(run.addresses.first())))
         return Refuse(platform.console, *message); // the window's message box, no address
     return RunQueryList(run, platform, true);
 }

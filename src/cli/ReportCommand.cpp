@@ -1,7 +1,9 @@
-#include "cli/CliCommands.h"
+#include "cli/ReportCommand.h"
 #include "cli/CliText.h"
 
+#include "cli/CliPlatform.h"
 #include "cli/CliSession.h"
+#include "cli/CommandOptions.h"
 #include "cli/CommandOutcome.h"
 #include "cli/EarlyRequests.h"
 #include "cli/ExitCodes.h"
@@ -9,7 +11,63 @@
 #include "platform/Text.h"
 #include "report/WrongCategoryReport.h"
 
-int RunReportCommand(const CliInvocation& run, CliPlatform& platform) {
+QString ReportCommand::Name() const {
+    return QStringLiteral("report");
+}
+
+QString ReportCommand::Summary() const {
+    return CliText::tr("Reports a wrong or missing category to the service.");
+}
+
+QString ReportCommand::Usage() const {
+    return CliText::tr("[options] URL");
+}
+
+QString ReportCommand::Description() const {
+    return CliText::tr("Reports a wrong or missing category for an offer address to the service\n"
+                       "and prints the outcome message.");
+}
+
+QString ReportCommand::ExitCodes() const {
+    return CliText::tr("  0  the service accepted the report (\"提交网址成功！\")\n"
+                       "  1  the report was not accepted, or went without its category (no\n"
+                       "     page, or the offer page is gone: 404 or 410)\n"
+                       "  2  usage error, or the address failed the input check\n");
+}
+
+CliCommand::Operands ReportCommand::Positional() const {
+    return {QStringLiteral("URL"), CliText::tr("The offer address whose category is wrong.")};
+}
+
+namespace {
+QCommandLineOption KindOption() {
+    return QCommandLineOption(
+        QStringLiteral("kind"),
+        CliText::tr("1: no category (没有类目), 2: wrong category (类目有误, the default)."),
+        QStringLiteral("1|2"), QStringLiteral("2"));
+}
+} // namespace
+
+QList<QCommandLineOption> ReportCommand::Options() const {
+    return {KindOption(), JsonObjectOption(), BrowserOption(), TimeoutOption(), DeadlineOption()};
+}
+
+std::optional<QString> ReportCommand::Read(const QCommandLineParser& parser,
+                                           const QStringList& operands) {
+    if (auto message = ReadSeconds(parser, DeadlineOption(), m_given.deadline))
+        return message;
+    m_given.address = operands.first();
+    m_given.json = parser.isSet(QStringLiteral("json"));
+    m_given.browser = parser.isSet(QStringLiteral("browser"));
+    const QString value = parser.value(QStringLiteral("kind"));
+    if (value != u"1" && value != u"2")
+        return CliText::tr("--kind takes 1 or 2, not '%1'.").arg(value);
+    m_given.kind = ReportKind(value == u"1");
+    return std::nullopt;
+}
+
+int ReportCommand::Run(CliPlatform& platform) const {
+    const ReportArguments& run = m_given;
     // Blanks that a pasted address brings along are no part of it.
     const QString address = text::TrimBlanks(run.address);
     if (const auto message = CheckReportAddress(address))

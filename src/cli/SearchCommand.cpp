@@ -1,7 +1,9 @@
-#include "cli/CliCommands.h"
+#include "cli/SearchCommand.h"
 #include "cli/CliText.h"
 
 #include "cli/CatalogueFetch.h"
+#include "cli/CliPlatform.h"
+#include "cli/CommandOptions.h"
 #include "cli/CommandOutcome.h"
 #include "cli/ExitCodes.h"
 #include "cli/JsonOutput.h"
@@ -11,7 +13,54 @@ namespace {
 constexpr qsizetype kShownMatches = 50;
 } // namespace
 
-int RunSearchCommand(const CliInvocation& run, CliPlatform& platform) {
+QString SearchCommand::Name() const {
+    return QStringLiteral("search");
+}
+
+QString SearchCommand::Summary() const {
+    return CliText::tr("Lists the categories whose path holds every TEXT.");
+}
+
+QString SearchCommand::Usage() const {
+    return CliText::tr("[options] TEXT...");
+}
+
+QString SearchCommand::Description() const {
+    return CliText::tr("Fetches the catalogue and prints every category whose path contains\n"
+                       "all the TEXTs (Latin letters in either case): the identifier, a tab\n"
+                       "and the path, sorted by path.");
+}
+
+QString SearchCommand::ExitCodes() const {
+    return CliText::tr("  0  at least one category matched\n"
+                       "  1  none matched, or the service gave no catalogue\n"
+                       "  2  usage error, or an empty TEXT\n");
+}
+
+CliCommand::Operands SearchCommand::Positional() const {
+    return {QStringLiteral("TEXT"),
+            CliText::tr("Texts that the path must all contain, for example 连衣裙."), true};
+}
+
+QList<QCommandLineOption> SearchCommand::Options() const {
+    return {
+        QCommandLineOption(QStringLiteral("all"),
+                           CliText::tr("Prints every match (without it, the first 50 of them).")),
+        JsonLinesOption(), TimeoutOption()};
+}
+
+std::optional<QString> SearchCommand::Read(const QCommandLineParser& parser,
+                                           const QStringList& operands) {
+    if (operands.contains(QString()))
+        return CliText::tr("an empty TEXT matches nothing.");
+    m_given.texts = operands;
+    m_given.json = parser.isSet(QStringLiteral("json"));
+    m_given.all = parser.isSet(QStringLiteral("all"));
+    return std::nullopt;
+}
+
+int SearchCommand::Run(CliPlatform& platform) const {
+    const SearchArguments& run = m_given;
     const std::optional<CatalogueTexts> catalogue = FetchCatalogueForCommand(platform);
     if (!catalogue) {
         return platform.shutdown.IsRequested() ? Interrupted(platform.console, platform.shutdown)
@@ -21,7 +70,7 @@ int RunSearchCommand(const CliInvocation& run, CliPlatform& platform) {
     qsizetype shown = 0;
     // Each line printed as it comes: --all on a catalogue of long paths must not hold them all.
     const qsizetype total = ForEachCategoryMatch(
-        catalogue->prefixText, catalogue->categoryText, run.words, run.all ? -1 : kShownMatches,
+        catalogue->prefixText, catalogue->categoryText, run.texts, run.all ? -1 : kShownMatches,
         [&](const CategoryMatch& match) {
             ++shown;
             if (run.json)
@@ -39,6 +88,6 @@ int RunSearchCommand(const CliInvocation& run, CliPlatform& platform) {
     if (total == 0)
         return Fail(console, CliText::tr("no category path holds %1.")
                                  .arg(TerminalSafeText(
-                                     run.words.join(CliText::tr(" and ", "between two TEXTs")))));
+                                     run.texts.join(CliText::tr(" and ", "between two TEXTs")))));
     return exit_code::Success;
 }

@@ -1,10 +1,15 @@
 #include "cli/CliArguments.h"
 
+#include "cli/BatchCommand.h"
+#include "cli/CategoryCommand.h"
+#include "cli/QueryCommand.h"
+#include "cli/ReportCommand.h"
+#include "cli/SearchCommand.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
 
-Q_DECLARE_METATYPE(CliCommand)
 Q_DECLARE_METATYPE(CliParse::Outcome)
 
 namespace {
@@ -15,6 +20,48 @@ QStringList Words(const char* line) {
         words += text.split(u' ');
     return words;
 }
+
+// What a parsed command holds, in one shape for the rows of every command.
+struct Given {
+    QString command;
+    QString argument; // address or URL list
+    QStringList words;
+    QString kind;
+    QString output;
+    bool json = false;
+    bool all = false;
+    bool open = false;
+    bool browser = false;
+};
+
+Given GivenBy(const CliCommand& command) {
+    Given given;
+    given.command = command.Name();
+    if (const auto* query = dynamic_cast<const QueryCommand*>(&command)) {
+        given.argument = query->Given().addresses.value(0);
+        given.words = query->Given().addresses;
+        given.json = query->Given().json;
+        given.browser = query->Given().browser;
+    } else if (const auto* report = dynamic_cast<const ReportCommand*>(&command)) {
+        given.argument = report->Given().address;
+        given.kind = report->Given().kind;
+        given.json = report->Given().json;
+        given.browser = report->Given().browser;
+    } else if (const auto* batch = dynamic_cast<const BatchCommand*>(&command)) {
+        given.argument = batch->Given().urlListFile;
+        given.output = batch->Given().outputPath;
+        given.open = batch->Given().open;
+        given.browser = batch->Given().browser;
+    } else if (const auto* category = dynamic_cast<const CategoryCommand*>(&command)) {
+        given.words = category->Given().ids;
+        given.json = category->Given().json;
+    } else if (const auto* search = dynamic_cast<const SearchCommand*>(&command)) {
+        given.words = search->Given().texts;
+        given.json = search->Given().json;
+        given.all = search->Given().all;
+    }
+    return given;
+}
 } // namespace
 
 class CliArgumentsTest : public QObject {
@@ -23,55 +70,53 @@ class CliArgumentsTest : public QObject {
 private Q_SLOTS:
     void commandsAndOptions_data() {
         QTest::addColumn<QString>("line");
-        QTest::addColumn<CliCommand>("command");
+        QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("argument"); // address or URL list
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("output");
         QTest::addColumn<bool>("json");
         QTest::addColumn<bool>("open");
         QTest::addColumn<bool>("browser");
-        QTest::newRow("query") << "query http://a.test/offer/1.html" << CliCommand::Query
+        QTest::newRow("query") << "query http://a.test/offer/1.html" << u"query"_qs
                                << "http://a.test/offer/1.html"
                                << ""
                                << "" << false << false << false;
         QTest::newRow("query options before the address")
-            << "query --json --browser http://a.test/offer/1.html" << CliCommand::Query
+            << "query --json --browser http://a.test/offer/1.html" << u"query"_qs
             << "http://a.test/offer/1.html"
             << ""
             << "" << true << false << true;
         QTest::newRow("query options after the address")
-            << "query http://a.test/offer/1.html --json" << CliCommand::Query
+            << "query http://a.test/offer/1.html --json" << u"query"_qs
             << "http://a.test/offer/1.html"
             << ""
             << "" << true << false << false;
         QTest::newRow("report kind 2 by default")
-            << "report http://a.test/offer/1.html" << CliCommand::Report
-            << "http://a.test/offer/1.html"
+            << "report http://a.test/offer/1.html" << u"report"_qs << "http://a.test/offer/1.html"
             << "2"
             << "" << false << false << false;
         QTest::newRow("report kind 1") << "report --kind 1 http://a.test/offer/1.html --json"
-                                       << CliCommand::Report << "http://a.test/offer/1.html"
+                                       << u"report"_qs << "http://a.test/offer/1.html"
                                        << "1"
                                        << "" << true << false << false;
         QTest::newRow("report kind=2") << "report --kind=2 http://a.test/offer/1.html"
-                                       << CliCommand::Report << "http://a.test/offer/1.html"
+                                       << u"report"_qs << "http://a.test/offer/1.html"
                                        << "2"
                                        << "" << false << false << false;
-        QTest::newRow("batch") << "batch list.txt" << CliCommand::Batch << "list.txt"
+        QTest::newRow("batch") << "batch list.txt" << u"batch"_qs << "list.txt"
                                << ""
                                << "" << false << false << false;
         QTest::newRow("batch with everything")
-            << "batch --output out/r.xlsx --open --browser 网址.txt" << CliCommand::Batch
-            << "网址.txt"
+            << "batch --output out/r.xlsx --open --browser 网址.txt" << u"batch"_qs << "网址.txt"
             << ""
             << "out/r.xlsx" << false << true << true;
-        QTest::newRow("an address after --") << "query -- -x" << CliCommand::Query << "-x"
+        QTest::newRow("an address after --") << "query -- -x" << u"query"_qs << "-x"
                                              << ""
                                              << "" << false << false << false;
     }
     void commandsAndOptions() {
         QFETCH(QString, line);
-        QFETCH(CliCommand, command);
+        QFETCH(QString, command);
         QFETCH(QString, argument);
         QFETCH(QString, kind);
         QFETCH(QString, output);
@@ -81,11 +126,12 @@ private Q_SLOTS:
         const CliParse parse = ParseCliArguments(Words(line.toUtf8().constData()));
         QCOMPARE(parse.outcome, CliParse::Outcome::Run);
         QVERIFY2(parse.text.isEmpty(), qPrintable(parse.text));
-        const CliInvocation& run = parse.invocation;
+        QVERIFY(parse.invocation.command);
+        const Given run = GivenBy(*parse.invocation.command);
         QCOMPARE(run.command, command);
-        QCOMPARE(command == CliCommand::Batch ? run.urlListFile : run.address, argument);
+        QCOMPARE(run.argument, argument);
         QCOMPARE(run.kind, kind);
-        QCOMPARE(run.outputPath, output);
+        QCOMPARE(run.output, output);
         QCOMPARE(run.json, json);
         QCOMPARE(run.open, open);
         QCOMPARE(run.browser, browser);
@@ -93,35 +139,36 @@ private Q_SLOTS:
 
     void commandsOverSeveralArguments_data() {
         QTest::addColumn<QString>("line");
-        QTest::addColumn<CliCommand>("command");
+        QTest::addColumn<QString>("command");
         QTest::addColumn<QStringList>("words");
         QTest::addColumn<bool>("json");
         QTest::addColumn<bool>("all");
         QTest::newRow("query, two addresses")
-            << "query http://a.test/offer/1.html --json http://a.test/offer/2.html"
-            << CliCommand::Query
+            << "query http://a.test/offer/1.html --json http://a.test/offer/2.html" << u"query"_qs
             << QStringList{u"http://a.test/offer/1.html"_qs, u"http://a.test/offer/2.html"_qs}
             << true << false;
         QTest::newRow("query, standard input")
-            << "query -" << CliCommand::Query << QStringList{u"-"_qs} << false << false;
-        QTest::newRow("category") << "category 1031910 50012 --json" << CliCommand::Category
+            << "query -" << u"query"_qs << QStringList{u"-"_qs} << false << false;
+        QTest::newRow("category") << "category 1031910 50012 --json" << u"category"_qs
                                   << QStringList{u"1031910"_qs, u"50012"_qs} << true << false;
-        QTest::newRow("search") << "search --all 女装 Dress" << CliCommand::Search
+        QTest::newRow("search") << "search --all 女装 Dress" << u"search"_qs
                                 << QStringList{u"女装"_qs, u"Dress"_qs} << false << true;
     }
     void commandsOverSeveralArguments() {
         QFETCH(QString, line);
-        QFETCH(CliCommand, command);
+        QFETCH(QString, command);
         QFETCH(QStringList, words);
         QFETCH(bool, json);
         QFETCH(bool, all);
         const CliParse parse = ParseCliArguments(Words(line.toUtf8().constData()));
         QCOMPARE(parse.outcome, CliParse::Outcome::Run);
-        QCOMPARE(parse.invocation.command, command);
-        QCOMPARE(parse.invocation.words, words);
-        QCOMPARE(parse.invocation.json, json);
-        QCOMPARE(parse.invocation.all, all);
-        QVERIFY(!parse.invocation.browser);
+        QVERIFY(parse.invocation.command);
+        const Given run = GivenBy(*parse.invocation.command);
+        QCOMPARE(run.command, command);
+        QCOMPARE(run.words, words);
+        QCOMPARE(run.json, json);
+        QCOMPARE(run.all, all);
+        QVERIFY(!run.browser);
     }
 
     void usageErrors_data() {

@@ -162,18 +162,27 @@ and its two lines are followed by a blank line.</source>
   1  the query ran, but no category was found (for one of them)
   2  usage error, or an address failed the input check (message on
      standard error; the other addresses are still queried)
-  128+N  interrupted by signal N (130: Ctrl+C): no result printed
-  141  standard output was closed (a pipe&apos;s reader left): the run ended
-     at once, silently
 </source>
         <translation>  0  类目表中有该商品的类目（每个商品都有）
   1  查询已完成，但没有找到类目（其中之一没有）
   2  用法错误，或网址未通过输入检查（消息在标准错误上；其余网址
      照常查询）
-  128+N  被信号 N 中断（130：Ctrl+C）：不输出结果
+</translation>
+    </message>
+    <message>
+        <source>  128+N  interrupted by signal N (130: Ctrl+C): %1
+  141  standard output was closed (a pipe&apos;s reader left): the run ended
+     at once, silently
+</source>
+        <translation>  128+N  被信号 N 中断（130：Ctrl+C）：%1
   141  标准输出已关闭（管道的读取方已离开）：运行立即结束，
      不输出任何消息
 </translation>
+    </message>
+    <message>
+        <source>no result printed</source>
+        <comment>what a command that a signal ended leaves</comment>
+        <translation>不输出结果</translation>
     </message>
     <message>
         <source>[options] URL</source>
@@ -214,17 +223,11 @@ path as the window&apos;s category line shows it, one line per ID.</source>
   1  it lacks at least one (&quot;没找到该商品类目&quot; on its line), or the
      service gave no catalogue (nothing printed)
   2  usage error: an ID that is not decimal digits
-  128+N  interrupted by signal N (130: Ctrl+C): no result printed
-  141  standard output was closed (a pipe&apos;s reader left): the run ended
-     at once, silently
 </source>
         <translation>  0  类目表中有每个 ID
   1  至少缺少一个（其行为“没找到该商品类目”），或服务未给出类目表
      （不输出任何内容）
   2  用法错误：ID 不是十进制数字
-  128+N  被信号 N 中断（130：Ctrl+C）：不输出结果
-  141  标准输出已关闭（管道的读取方已离开）：运行立即结束，
-     不输出任何消息
 </translation>
     </message>
     <message>
@@ -246,16 +249,10 @@ and the path, sorted by path.</source>
         <source>  0  at least one category matched
   1  none matched, or the service gave no catalogue
   2  usage error, or an empty TEXT
-  128+N  interrupted by signal N (130: Ctrl+C): no result printed
-  141  standard output was closed (a pipe&apos;s reader left): the run ended
-     at once, silently
 </source>
         <translation>  0  至少有一个类目匹配
   1  没有类目匹配，或服务未给出类目表
   2  用法错误，或 TEXT 为空
-  128+N  被信号 N 中断（130：Ctrl+C）：不输出结果
-  141  标准输出已关闭（管道的读取方已离开）：运行立即结束，
-     不输出任何消息
 </translation>
     </message>
     <message>
@@ -529,10 +526,6 @@ input error, 128+N interrupted by signal N, 141 standard output closed.
      written: no offer address in FILE
   2  usage error, FILE is not a readable .txt URL list, or --output is
      not an .xlsx or .csv file, or is the URL list itself
-  128+N  interrupted by signal N (130: Ctrl+C): the rows collected are
-     kept, beside an existing --output file, never over it
-  141  standard output was closed (a pipe&apos;s reader left): the run ended
-     at once, silently
 </source>
         <translation>  0  文件已写入，访问的每个网址都取得了页面
   1  已写入，但有网址未取得页面，或服务未给出规则表或类目表（在标准
@@ -541,11 +534,14 @@ input error, 128+N interrupted by signal N, 141 standard output closed.
      中没有商品网址
   2  用法错误，FILE 不是可读的 .txt 网址列表，或 --output 不是 .xlsx
      或 .csv 文件，或就是网址列表本身
-  128+N  被信号 N 中断（130：Ctrl+C）：已收集的结果会保留，放在已有的
-     --output 文件旁边，绝不覆盖它
-  141  标准输出已关闭（管道的读取方已离开）：运行立即结束，
-     不输出任何消息
 </translation>
+    </message>
+    <message>
+        <source>the rows collected are
+     kept, beside an existing --output file, never over it</source>
+        <comment>what a batch that a signal ended leaves</comment>
+        <translation>已收集的结果会保留，放在已有的
+     --output 文件旁边，绝不覆盖它</translation>
     </message>
     <message>
         <source>no page for %1 (%2)</source>
@@ -564,17 +560,11 @@ input error, 128+N interrupted by signal N, 141 standard output closed.
   1  the report was not accepted, or went without its category (no
      page, or the offer page is gone: 404 or 410)
   2  usage error, or the address failed the input check
-  128+N  interrupted by signal N (130: Ctrl+C): no result printed
-  141  standard output was closed (a pipe&apos;s reader left): the run ended
-     at once, silently
 </source>
         <translation>  0  服务接受了报告（“提交网址成功！”）
   1  报告未被接受，或未附带类目（未取得页面，或商品页面已不存在：
      404 或 410）
   2  用法错误，或网址未通过输入检查
-  128+N  被信号 N 中断（130：Ctrl+C）：不输出结果
-  141  标准输出已关闭（管道的读取方已离开）：运行立即结束，
-     不输出任何消息
 </translation>
     </message>
     <message>
