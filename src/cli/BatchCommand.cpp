@@ -7,6 +7,7 @@
 #include "batch/RerunList.h"
 #include "batch/UrlListImport.h"
 #include "batch/XlsxSpreadsheet.h"
+#include "cli/BatchOutputFile.h"
 #include "cli/BatchProgressPrinter.h"
 #include "cli/CliPlatform.h"
 #include "cli/CliSession.h"
@@ -15,12 +16,10 @@
 #include "cli/EarlyRequests.h"
 #include "cli/ExitCodes.h"
 #include "cli/SilentLinkOpener.h"
-#include "platform/ReplaceFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QUrl>
 
 #include <memory>
@@ -71,8 +70,10 @@ namespace {
 QCommandLineOption OutputOption() {
     return QCommandLineOption(
         QStringLiteral("output"),
-        CliText::tr("Writes the rows to PATH: a workbook (.xlsx) or CSV (.csv), replacing a "
-                    "file there, never the URL list. Default: a new, time-stamped workbook "
+        CliText::tr("Writes the rows to PATH: a workbook (.xlsx) or CSV (.csv), "
+                    "replacing a "
+                    "file there, never the URL list. Default: a new, "
+                    "time-stamped workbook "
                     "in the documents folder, as the window does."),
         QStringLiteral("PATH.xlsx|PATH.csv"));
 }
@@ -103,14 +104,6 @@ std::optional<QString> BatchCommand::Read(const QCommandLineParser& parser,
 
 namespace {
 
-bool HasSuffix(const QString& path, QStringView suffix) {
-    return path.endsWith(suffix, Qt::CaseInsensitive);
-}
-
-bool IsCsvPath(const QString& path) {
-    return HasSuffix(path, u".csv");
-}
-
 std::unique_ptr<FileSpreadsheet> MakeSpreadsheet(bool csv, const QString& folder,
                                                  LinkOpener& links) {
     if (csv)
@@ -122,46 +115,9 @@ QString Native(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
-// Moves `written` next to `target` under "NAME (label).ext", or "NAME (label N).ext" when
-// that is taken; never onto an existing file. The new path, or empty when no move worked.
-QString KeepBeside(const QString& written, const QString& target, const QString& label) {
-    const QFileInfo info(target);
-    const QString stem = info.completeBaseName();
-    const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
-    for (int counter = 1; counter < 1000; ++counter) {
-        const QString tag = counter == 1 ? label : label + u' ' + QString::number(counter);
-        const QString path =
-            info.absoluteDir().absoluteFilePath(stem + u" (" + tag + u')' + suffix);
-        if (EntryExists(path))
-            continue; // a link that leads nowhere counts as taken: nothing goes through it
-        if (MoveFileWithoutReplacing(written, path))
-            return path;
-        if (!EntryExists(path))
-            return {}; // the folder takes no file: no name will do
-    }
-    return {};
-}
-
-// Why the file at `target` (no link) must not be replaced, or none. Replacing means a rename
-// onto it: a second name of the file would keep the old rows, and a read-only file stays so.
-std::optional<QString> RefuseToReplace(const QString& target) {
-    const QFileInfo info(target);
-    if (!info.exists())
-        return std::nullopt;
-    if (!info.isFile())
-        return CliText::tr("--output names something that is no plain file: %1")
-            .arg(Native(target));
-    if (!(info.permissions() & QFileDevice::WriteOwner))
-        return CliText::tr("--output names a read-only file: %1").arg(Native(target));
-    if (const int links = HardLinkCount(target); links > 1)
-        return CliText::tr("--output names a file with %1 hard links: %2; replacing it would part "
-                           "them.")
-            .arg(QString::number(links), Native(target));
-    return std::nullopt;
-}
-
-// The run as the command line follows it: the busy texts on standard error, each address's
-// deadline from its beginning to its end, and the pages that did not come.
+// The run as the command line follows it: the busy texts on standard error,
+// each address's deadline from its beginning to its end, and the pages that did
+// not come.
 class CliBatchListener : public BatchListener {
 public:
     CliBatchListener(BatchProgressPrinter& progress, CliSession& session, HttpClient& http,
@@ -176,7 +132,8 @@ public:
         m_progress.Show(m_csv ? QString(text).replace(u"Excel"_qs, u"CSV"_qs) : text);
     }
     void Visiting(const QStringList& pages) override {
-        // Each page's first fetch goes out early too, once the rule table has said which.
+        // Each page's first fetch goes out early too, once the rule table has said
+        // which.
         SendEarlyPages(m_http, pages);
     }
     void AddressBegins(qsizetype, const QString&) override { m_session.StartDeadline(); }
@@ -195,8 +152,9 @@ private:
     bool m_csv;
 };
 
-// Says on standard error what the service and the pages did not give, which the window's
-// rows alone do not tell apart from "not found". True when anything was missing.
+// Says on standard error what the service and the pages did not give, which the
+// window's rows alone do not tell apart from "not found". True when anything
+// was missing.
 bool ReportOutages(Console& console, const BatchRunSummary& summary,
                    const QList<BatchAddressOutcome>& noPage) {
     if (summary.ruleTableMissing)
@@ -214,15 +172,8 @@ bool ReportOutages(Console& console, const BatchRunSummary& summary,
     return summary.ruleTableMissing || summary.catalogueMissing || !summary.withoutPage.isEmpty();
 }
 
-// `path` with the mark of a run cut short before its extension: "out.xlsx" -> "out_未完成.xlsx".
-QString UnfinishedName(const QString& path) {
-    const QFileInfo info(path);
-    const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
-    return info.absoluteDir().absoluteFilePath(info.completeBaseName() +
-                                               QString::fromUtf16(kUnfinishedMark) + suffix);
-}
-
-// Writes the addresses left undone beside the workbook at `written` and says where.
+// Writes the addresses left undone beside the workbook at `written` and says
+// where.
 void KeepUndone(Console& console, const BatchRunSummary& summary, const QString& written) {
     if (summary.undone.isEmpty())
         return;
@@ -254,9 +205,10 @@ void SayLeftOut(Console& console, qsizetype count) {
                          .arg(QString::number(count), QString::number(kMaxBatchUrls)));
 }
 
-// The offer addresses of the list, read as the window reads its file: from standard input
-// for "-". No value when it could not be read. At the cap, how many it left out is said
-// (the rest is read for that, in pieces, as the list was).
+// The offer addresses of the list, read as the window reads its file: from
+// standard input for "-". No value when it could not be read. At the cap, how
+// many it left out is said (the rest is read for that, in pieces, as the list
+// was).
 std::optional<BatchUrlList> ReadBatchList(const BatchArguments& run, CliPlatform& platform,
                                           Prompts& prompts) {
     Console& console = platform.console;
@@ -299,42 +251,9 @@ int BatchCommand::Run(CliPlatform& platform) const {
     if (!fromInput && (!listFile.isFile() || !listFile.isReadable()))
         return Refuse(console, cannotRead);
 
-    // With --output the file is written next to the target and then renamed onto it in one
-    // step, so a failed run never leaves half a file where the old one was.
-    std::unique_ptr<QTemporaryDir> scratch;
-    QString folder = platform.documentsFolder;
-    QString named;  // the file the user named
-    QString target; // the file that is replaced: `named` with its links followed
-    const bool csv = !run.outputPath.isEmpty() && IsCsvPath(run.outputPath);
-    if (!run.outputPath.isEmpty()) {
-        const QFileInfo output(run.outputPath);
-        if (!HasSuffix(output.fileName(), u".xlsx") && !csv)
-            return Refuse(console, CliText::tr("--output must name an .xlsx or a .csv file."));
-        if (output.isDir())
-            return Refuse(console, CliText::tr("--output names a folder: %1").arg(run.outputPath));
-        if (!fromInput && IsSameExistingFile(run.urlListFile, run.outputPath))
-            return Refuse(console,
-                          CliText::tr("--output names the URL list %1, which is never replaced.")
-                              .arg(run.urlListFile));
-        named = output.absoluteFilePath();
-        // Through a link the file it names is replaced, and the link stays as it was.
-        target = FollowSymbolicLinks(named);
-        if (target.isEmpty())
-            return Refuse(
-                console,
-                CliText::tr("--output leads into a circle of links: %1").arg(run.outputPath));
-        if (const auto refusal = RefuseToReplace(target))
-            return Refuse(console, *refusal);
-        const QString targetFolder = QFileInfo(target).absolutePath();
-        // As curl without --create-dirs: a mistyped folder is said, not made.
-        if (!QFileInfo(targetFolder).isDir())
-            return Refuse(console, CliText::tr("--output names a folder that does not exist: %1")
-                                       .arg(Native(targetFolder)));
-        scratch = std::make_unique<QTemporaryDir>(targetFolder + u"/.vorlena-lookup-XXXXXX");
-        if (!scratch->isValid())
-            return Fail(console, CliText::tr("cannot write in %1").arg(targetFolder));
-        folder = scratch->path();
-    }
+    BatchOutputFile output(platform.documentsFolder, run.outputPath);
+    if (const auto refusal = output.Prepare(fromInput ? QString() : run.urlListFile))
+        return refusal->usage ? Refuse(console, refusal->message) : Fail(console, refusal->message);
 
     CliSession session(platform, run.browser);
     session.SetDeadline(run.deadline);
@@ -350,19 +269,18 @@ int BatchCommand::Run(CliPlatform& platform) const {
 
     // The file is opened, if at all, once it stands where the user asked for it.
     SilentLinkOpener notYet;
-    const std::unique_ptr<FileSpreadsheet> sheet = MakeSpreadsheet(csv, folder, notYet);
+    const std::unique_ptr<FileSpreadsheet> sheet =
+        MakeSpreadsheet(output.Csv(), output.WriteFolder(), notYet);
     BatchRunSummary summary;
     QList<BatchAddressOutcome> noPage;
     {
         BatchProgressPrinter progress(console, list->Count());
-        CliBatchListener listener(progress, session, platform.http, csv);
+        CliBatchListener listener(progress, session, platform.http, output.Csv());
         summary = RunBatch(session.Context(), *list, *sheet, listener);
         session.EndDeadline();
         noPage = listener.noPage;
     }
-    // The folder the user meant: the documents folder, or the one --output names.
-    const QString intended = target.isEmpty() ? folder : QFileInfo(target).absolutePath();
-    QString written = sheet->WrittenPath();
+    const QString written = sheet->WrittenPath();
     const bool interrupted = platform.shutdown.IsRequested();
     const QString progressSaid =
         CliText::tr("interrupted after %1 of %2 addresses")
@@ -370,7 +288,7 @@ int BatchCommand::Run(CliPlatform& platform) const {
     if (written.isEmpty()) {
         const QString nowhere =
             CliText::tr("the rows could not be written, neither in %1 nor in %2")
-                .arg(Native(intended), Native(QDir::tempPath()));
+                .arg(Native(output.IntendedFolder()), Native(QDir::tempPath()));
         const int code = Fail(
             console, interrupted ? CliText::tr("%1; %2", "what was done; what became of the rows")
                                        .arg(progressSaid, nowhere)
@@ -379,73 +297,24 @@ int BatchCommand::Run(CliPlatform& platform) const {
         return interrupted ? exit_code::AfterSignal(platform.shutdown.Signal()) : code;
     }
     const bool outage = ReportOutages(console, summary, noPage);
-    // The new file may be read by whoever could read the old one, and by nobody else.
-    const bool rightsKept =
-        target.isEmpty() || !QFileInfo::exists(target) || CopyAccessRights(target, written);
 
     if (interrupted) {
-        // Rows of a run cut short never take the place of a finished file, and their name
-        // says that they are unfinished.
-        if (!target.isEmpty()) {
-            const QString unfinished = UnfinishedName(target);
-            if (MoveFileWithoutReplacing(written, unfinished))
-                written = unfinished;
-            else if (const QString beside = KeepBeside(written, unfinished, u"interrupted"_qs);
-                     !beside.isEmpty())
-                written = beside;
-            else if (!sheet->WroteToFallback())
-                scratch->setAutoRemove(false); // the rows collected are not thrown away
-        }
+        const QString kept = output.PlaceUnfinished(written, sheet->WroteToFallback());
         Fail(console,
-             CliText::tr("%1; the rows collected are in %2").arg(progressSaid, Native(written)));
-        KeepUndone(console, summary, written);
+             CliText::tr("%1; the rows collected are in %2").arg(progressSaid, Native(kept)));
+        KeepUndone(console, summary, kept);
         return exit_code::AfterSignal(platform.shutdown.Signal());
     }
 
-    // Refused before the fetches, refused here too: the file may have been made read-only or
-    // been given another name while the batch ran.
-    QString refusedNow;
-    if (!target.isEmpty()) {
-        if (const auto refusal = RefuseToReplace(target)) {
-            refusedNow = *refusal;
-            if (refusedNow.endsWith(u'.') || refusedNow.endsWith(u'。'))
-                refusedNow.chop(1);
-        }
-    }
-    if (sheet->WroteToFallback()) {
-        // The folder took no file; the rows are where the system keeps temporary files.
-        if (!refusedNow.isEmpty()) {
-            KeepUndone(console, summary, written);
-            return Fail(console,
-                        CliText::tr("%1; the rows are in %2").arg(refusedNow, Native(written)));
-        }
-        if (target.isEmpty() || !rightsKept || !ReplaceFileAtomically(written, target)) {
-            KeepUndone(console, summary, written);
-            return Fail(console, CliText::tr("cannot write in %1; the rows are in %2")
-                                     .arg(Native(intended), Native(written)));
-        }
-        written = target;
-    } else if (!target.isEmpty()) {
-        if (!refusedNow.isEmpty() || !rightsKept || !ReplaceFileAtomically(written, target)) {
-            const QString beside = KeepBeside(written, target, u"new"_qs);
-            if (beside.isEmpty())
-                scratch->setAutoRemove(false); // the rows fetched are not thrown away
-            else
-                KeepUndone(console, summary, beside);
-            const QString why = refusedNow.isEmpty()
-                                    ? CliText::tr("cannot replace %1").arg(Native(target))
-                                    : refusedNow;
-            return Fail(console, CliText::tr("%1; the rows are in %2")
-                                     .arg(why, Native(beside.isEmpty() ? written : beside)));
-        }
-        written = target;
-    }
-
-    KeepUndone(console, summary, written == target ? named : written);
-    console.Out(Native(written == target ? named : written) + u'\n');
+    const BatchOutputFile::Placed placed = output.Place(written, sheet->WroteToFallback());
+    if (!placed.listBeside.isEmpty())
+        KeepUndone(console, summary, placed.listBeside);
+    if (placed.trouble)
+        return Fail(console, *placed.trouble);
+    console.Out(Native(placed.shown) + u'\n');
     if (run.open) {
         if (platform.canOpenFiles)
-            platform.links.Open(QUrl::fromLocalFile(written));
+            platform.links.Open(QUrl::fromLocalFile(placed.path));
         else
             Say(console, CliText::tr("no desktop to open the workbook with."));
     }
