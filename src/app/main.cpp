@@ -1,7 +1,6 @@
 #include "app/Form1.h"
 #include "browserline/ProcessBrowserLink.h"
 #include "desktop/Appearance.h"
-#include "desktop/ApplicationIdentity.h"
 #include "desktop/QtFileChooser.h"
 #include "desktop/QtLinkOpener.h"
 #include "desktop/QtPrompts.h"
@@ -9,13 +8,13 @@
 #include "platform/CodePage936.h"
 #include "platform/HttpClient.h"
 #include "platform/InterruptWatcher.h"
-#include "platform/KeptCopies.h"
 #include "platform/Shutdown.h"
 #include "platform/Timing.h"
 #include "platform/WebProfileFolder.h"
+#include "session/ApplicationIdentity.h"
 #include "session/Settings.h"
 #include "shell/Platform.h"
-#include "shell/ServiceEndpoints.h"
+#include "shell/SharedFiles.h"
 
 #include <QApplication>
 #include <QStandardPaths>
@@ -33,9 +32,8 @@ int main(int argc, char* argv[]) {
     Shutdown shutdown;
     const InterruptWatcher interrupts(shutdown);
     HttpClient http(settings.userAgent, HttpClient::Proxy::System);
-    http.SetLockLimit(timing.normalFetch);
-    http.UseCookieFile(ClientCookieFilePath(UserWebProfileFolder()), shutdown);
-    http.KeepCopies(UserKeptCopiesFolder(), CatalogueFileUrls(settings), shutdown);
+    const QString profileFolder = UserWebProfileFolder();
+    UseSharedFiles(http, settings, timing, shutdown, profileFolder);
     QtPrompts prompts(title);
     // Without the code page's converter every Chinese text would come out wrong.
     if (!MayRunWithCodePage936(CheckCodePage936Converter(), prompts))
@@ -43,16 +41,8 @@ int main(int argc, char* argv[]) {
     QtLinkOpener links;
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     QtFileChooser files(documents);
-    Platform platform{settings,
-                      timing,
-                      http,
-                      shutdown,
-                      prompts,
-                      links,
-                      files,
-                      documents,
-                      UserWebProfileFolder(),
-                      BrowserProgramBesideThisProgram(),
+    Platform platform{settings, timing, http,      shutdown,      prompts,
+                      links,    files,  documents, profileFolder, BrowserProgramBesideThisProgram(),
                       nullptr};
 
     // A session logout quits without closing the window first.

@@ -11,6 +11,7 @@
 #include "platform/Display.h"
 #include "platform/InterruptWatcher.h"
 #include "platform/Shutdown.h"
+#include "session/ApplicationIdentity.h"
 #include "web/EngineProcesses.h"
 #include "web/WebSandbox.h"
 
@@ -45,8 +46,7 @@ int main(int argc, char* argv[]) {
     UseLayoutAppearance(); // the style and font the layout is tested with, on every platform
     LoadQtChineseTexts(app); // "确定", "取消" and the file dialog as the rest of the program speaks
     QApplication::setQuitOnLastWindowClosed(false); // the front end decides when this ends
-    QApplication::setApplicationName(QStringLiteral("Vorlena"));
-    QApplication::setOrganizationName(QStringLiteral("Vorlena"));
+    SetApplicationIdentity();
 
     Shutdown shutdown;
     const InterruptWatcher interrupts(shutdown);

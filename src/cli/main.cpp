@@ -12,14 +12,14 @@
 #include "platform/Display.h"
 #include "platform/HttpClient.h"
 #include "platform/InterruptWatcher.h"
-#include "platform/KeptCopies.h"
 #include "platform/Shutdown.h"
 #include "platform/SystemLinkOpener.h"
 #include "platform/Timing.h"
 #include "platform/UserLanguage.h"
 #include "platform/WebProfileFolder.h"
+#include "session/ApplicationIdentity.h"
 #include "session/Settings.h"
-#include "shell/ServiceEndpoints.h"
+#include "shell/SharedFiles.h"
 
 #include <QCoreApplication>
 #include <QStandardPaths>
@@ -49,9 +49,7 @@ int main(int argc, char* argv[]) {
         qInstallMessageHandler(DropQtMessage);
 
     QCoreApplication app(argc, argv);
-    // The window's names, so both programs share the web profile and its logins.
-    QCoreApplication::setApplicationName(QStringLiteral("Vorlena"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Vorlena"));
+    SetApplicationIdentity();
     SpeakUsersLanguage(app, UserInterfaceLanguages());
 
     ConsoleStream out(ConsoleStream::Channel::Output);
@@ -72,9 +70,7 @@ int main(int argc, char* argv[]) {
         [&shutdown] { shutdown.RequestForSignal(exit_code::kBrokenPipeSignal); });
     HttpClient http(settings.userAgent, HttpClient::Proxy::System);
     const QString profileFolder = UserWebProfileFolder();
-    http.SetLockLimit(timing.normalFetch); // and --timeout's, once it is read
-    http.UseCookieFile(ClientCookieFilePath(profileFolder), shutdown);
-    http.KeepCopies(UserKeptCopiesFolder(), CatalogueFileUrls(settings), shutdown);
+    UseSharedFiles(http, settings, timing, shutdown, profileFolder); // --timeout's limit later
     SystemLinkOpener desktopLinks;
     SilentLinkOpener noLinks;
     const bool display = HasDisplay();

@@ -1,6 +1,6 @@
 #include "browser/WebRig.h"
-#include "desktop/ApplicationIdentity.h"
 #include "desktop/QtPrompts.h"
+#include "session/ApplicationIdentity.h"
 
 #include <QElapsedTimer>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "desktop/ApplicationIdentity.h"
+#include "session/ApplicationIdentity.h"
 
 #include <QCoreApplication>
 

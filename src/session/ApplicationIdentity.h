@@ -1,4 +1,5 @@
-// The program's name as the desktop, its settings and its data folders know it.
+// The programs' one name as the desktop, their settings and their data folders know it: the
+// window, the command line and the browser program share one web profile through it.
 #pragma once
 
 // Call right after the application object is made. It sets no display name: the desktop adds
