@@ -88,11 +88,10 @@ Round Measure(TestHttpServer& service, TestHttpServer& market) {
     settings.marketDomainA = market.BaseUrl().mid(7);
     settings.loginPageUrl = market.BaseUrl() + u"/member/signin.htm";
     TestRig rig(settings, Timing());
-    Platform platform = rig.AsPlatform();
-    platform.webProfileFolder = folder.filePath(u"web"_qs);
-    platform.browserProgram = QStringLiteral(VORLENA_BROWSER_PROGRAM);
-    rig.http.UseCookieFile(ClientCookieFilePath(platform.webProfileFolder), rig.shutdown);
-    Form1 form(platform);
+    rig.session.folders.webProfile = folder.filePath(u"web"_qs);
+    rig.session.folders.browserProgram = QStringLiteral(VORLENA_BROWSER_PROGRAM);
+    rig.http.UseCookieFile(ClientCookieFilePath(rig.session.folders.webProfile), rig.shutdown);
+    Form1 form(rig.session);
     form.RunStartupSequence();
     form.show();
     Pause(300);

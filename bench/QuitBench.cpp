@@ -73,13 +73,8 @@ int Child(int argc, char* argv[], const QString& kind, const QString& folder) {
     Settings settings = TestSettings(server.BaseUrl(), server.BaseUrl());
     settings.marketDomainA = server.HostAndPort(); // the URL list takes only its host
     TestRig rig(settings, Timing());
-    Platform platform{rig.settings,     rig.timing,
-                      rig.http,         rig.shutdown,
-                      rig.prompts,      rig.links,
-                      rig.files,        folder + u"/documents",
-                      folder + u"/web", QStringLiteral(VORLENA_BROWSER_PROGRAM),
-                      nullptr};
-    QDir().mkpath(platform.documentsFolder);
+    rig.session.folders = {folder + u"/documents", folder + u"/web", QStringLiteral(VORLENA_BROWSER_PROGRAM)};
+    QDir().mkpath(rig.session.folders.documents);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &rig.shutdown, &Shutdown::Request);
 
     Scenario scenario;
@@ -104,7 +99,7 @@ int Child(int argc, char* argv[], const QString& kind, const QString& folder) {
         return 2;
     }
 
-    Form1 form(platform);
+    Form1 form(rig.session);
     form.RunStartupSequence();
     form.show();
     if (kind == u"resolve")

@@ -43,10 +43,8 @@ int Window(int argc, char* argv[], const QString& base, const QString& folder,
 
     TestRig rig(TestSettings(base, base), Timing());
     rig.http.KeepCopies(folder + u"/catalogue", CatalogueFileUrls(rig.settings), rig.shutdown);
-    Platform platform{rig.settings,     rig.timing, rig.http,  rig.shutdown,
-                      rig.prompts,      rig.links,  rig.files, folder + u"/documents",
-                      folder + u"/web", QString(),  nullptr};
-    Form1 form(platform);
+    rig.session.folders = {folder + u"/documents", folder + u"/web", QString()};
+    Form1 form(rig.session);
     form.RunStartupSequence();
     form.show();
     auto* text2 = form.findChild<QLineEdit*>(u"Text2"_qs);

@@ -25,7 +25,7 @@ int main(int argc, char* argv[]) {
     Timing timing;
     timing.normalFetch = 5s;
     TestRig rig(TestSettings(server.BaseUrl()), timing);
-    const FetchContext context = rig.Fetch();
+    const Session& context = rig.session;
 
     QElapsedTimer clock;
     clock.start();

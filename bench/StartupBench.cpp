@@ -88,15 +88,13 @@ int Child(int argc, char* argv[], Kind kind, const QString& service, const QStri
     QTimer::singleShot(kLimitSeconds * 1000, &app, [] { QCoreApplication::exit(3); });
 
     TestRig rig(TestSettings(service, service), Timing());
-    Platform platform{rig.settings,     rig.timing, rig.http,  rig.shutdown,
-                      rig.prompts,      rig.links,  rig.files, folder + u"/documents",
-                      folder + u"/web", QString(),  nullptr};
+    rig.session.folders = {folder + u"/documents", folder + u"/web", QString()};
     qint64 constructed = 0;
     int result = 0;
     if (kind != Kind::Plain) {
         constructed = SteadyNanoseconds();
-        Form1 form(platform);
-        FirstPaint paint(form, platform.webProfileFolder);
+        Form1 form(rig.session);
+        FirstPaint paint(form, rig.session.folders.webProfile);
         form.RunStartupSequence();
         form.show();
         // The browser program starts at the first need only, never at the start.

@@ -34,11 +34,11 @@ using namespace std::chrono_literals;
 // After its window has closed, the browser program's own end; the quit takes 2 s at most.
 constexpr auto kBrowserProgramEnd = 500ms;
 
-BrowserProgramLine::Setup BrowserSetup(const Platform& platform) {
+BrowserProgramLine::Setup BrowserSetup(const Session& session, BrowserLink* link) {
     BrowserProgramLine::Setup setup;
-    setup.program = platform.browserProgram;
-    setup.profileFolder = platform.webProfileFolder;
-    setup.link = platform.browserLink;
+    setup.program = session.folders.browserProgram;
+    setup.profileFolder = session.folders.webProfile;
+    setup.link = link;
     return setup;
 }
 
@@ -110,23 +110,16 @@ QString StyleSheet() {
 
 } // namespace
 
-Form1::Form1(Platform& platform, QWidget* parent)
+Form1::Form1(::Session& session, BrowserLink* browserLink, QWidget* parent)
     : QWidget(parent)
-    , m_platform(platform)
-    , m_hosts(ServiceHosts::Initial(platform.settings))
-    , m_browser(BrowserSetup(platform), platform.settings, platform.timing, platform.http,
-                platform.shutdown, m_session, SayOnStandardError)
-    , m_context{FetchContext{platform.settings, platform.timing, platform.http, platform.shutdown,
-                             m_browser.BrowserHandOffs()},
-                m_session,
-                m_hosts,
-                platform.prompts,
-                platform.links,
-                m_browser.BrowserResolver()}
-    , m_outages(platform.settings, platform.prompts) {
+    , m_run(session)
+    , m_browser(BrowserSetup(session, browserLink), session.settings, session.Limits(), session.http,
+                session.shutdown, session.fields, SayOnStandardError)
+    , m_outages(session.settings, session.prompts) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Vorlena商品类目查询"));
     resize(Pixels(11595), Pixels(3810));
+    m_run.UseBrowser(m_browser.BrowserHandOffs(), m_browser.BrowserResolver());
     BuildControls();
     setStyleSheet(StyleSheet());
     setAcceptDrops(true); // a URL list dropped on the window starts the batch query
@@ -144,17 +137,19 @@ Form1::Form1(Platform& platform, QWidget* parent)
     connect(m_command8, &QPushButton::clicked, this, &Form1::OnCommand8Click);
     connect(m_command4, &QPushButton::clicked, this, &Form1::OnCommand4Click);
     connect(m_command3, &QPushButton::clicked, this,
-            [this] { OpenLink(m_platform.links, m_platform.settings.companionToolPageUrl); });
+            [this] { OpenLink(m_run.links, m_run.settings.companionToolPageUrl); });
     connect(m_command6, &QPushButton::clicked, this, &QWidget::close);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &Form1::StopBatch);
     // An installation without the browser component: a page that needs it says so once a run,
     // then every need is declined.
     m_browser.Client().SetTellNotInstalled(
-        [this] { m_platform.prompts.Inform(QString::fromUtf16(kBrowserNotInstalled)); });
+        [this] { m_run.prompts.Inform(QString::fromUtf16(kBrowserNotInstalled)); });
 }
 
-Form1::~Form1() = default;
+Form1::~Form1() {
+    m_run.DropBrowser();
+}
 
 void Form1::BuildControls() {
     QFrame* frame3 = MakeFrame(this, QStringLiteral("Frame3"), 120, 120, 8775, 2775);
@@ -212,8 +207,8 @@ void Form1::BuildControls() {
 }
 
 void Form1::RunStartupSequence() {
-    const StartupRuleTable startup = RunStartupExchange(m_context);
-    if (!m_platform.shutdown.IsRequested()) {
+    const StartupRuleTable startup = RunStartupExchange(m_run);
+    if (!m_run.shutdown.IsRequested()) {
         m_outages.NoteService(startup.answered);
         m_outages.Tell();
     }
@@ -265,7 +260,7 @@ void Form1::closeEvent(QCloseEvent* event) {
     // the browser program goes too.
     m_browser.Close(kBrowserProgramEnd);
     // Waits that a running command is in return at once, so it unwinds before the end.
-    m_platform.shutdown.Request();
+    m_run.shutdown.Request();
     event->accept();
 }
 
@@ -291,7 +286,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
         if (click && (watched == m_text2 || watched == m_text1))
             static_cast<QLineEdit*>(watched)->clear(); // undoable, so a slip loses nothing
         else if (click && watched == m_label5)
-            OpenLink(m_platform.links, m_session.TutorialUrl);
+            OpenLink(m_run.links, m_run.fields.TutorialUrl);
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -301,14 +296,14 @@ void Form1::OnCommand7Click() {
     // blanks that a paste brings along are no part of it.
     const QString address = text::TrimBlanks(m_text2->text());
     if (const auto message = CheckSingleQueryInput(address)) {
-        m_platform.prompts.Inform(*message);
+        m_run.prompts.Inform(*message);
         m_text2->setFocus();
         return;
     }
     m_text2->setFocus();
     EnterBusyState(QStringLiteral("正在查询......"));
-    const SingleQueryResult result = RunSingleQuery(m_context, address);
-    if (!m_platform.shutdown.IsRequested()) {
+    const SingleQueryResult result = RunSingleQuery(m_run, address);
+    if (!m_run.shutdown.IsRequested()) {
         ShowResultLine(*m_label2, result.nameLine);
         ShowResultLine(*m_label3, result.categoryLine);
         m_outages.NoteService(result.serviceAnswered);
@@ -316,12 +311,12 @@ void Form1::OnCommand7Click() {
         m_outages.Tell();
     }
     LeaveBusyState();
-    if (!m_platform.shutdown.IsRequested())
+    if (!m_run.shutdown.IsRequested())
         m_text2->setFocus(); // a hand-off's browser window may have taken it meanwhile
 }
 
 void Form1::OnCommand2Click() {
-    const std::optional<QString> file = ChooseUrlListFile(m_platform.files);
+    const std::optional<QString> file = ChooseUrlListFile(m_run.files);
     if (!file)
         return;
     RunBatchQuery(*file, ListSource::Dialog);
@@ -331,22 +326,22 @@ void Form1::RunBatchQuery(const QString& file, ListSource source) {
     EnterBusyState(QStringLiteral("正在查询......"));
     // A large file takes seconds to read: the window goes on meanwhile.
     const std::optional<UrlListFile> read =
-        ReadOfferUrlsAside(file, m_platform.settings, m_platform.shutdown);
+        ReadOfferUrlsAside(file, m_run.settings, m_run.shutdown);
     if (!read) {
         LeaveBusyState();
         return;
     }
     if (read->capped)
-        m_platform.prompts.Inform(UrlListCapMessage());
+        m_run.prompts.Inform(UrlListCapMessage());
     if (read->outcome != UrlListFile::Outcome::Read || read->list.Count() == 0) {
         // The dialog's list fails silently; a drop that came to nothing is said.
         if (source == ListSource::Drop)
-            m_platform.prompts.Inform(DroppedUrlListProblem(file, *read));
+            m_run.prompts.Inform(DroppedUrlListProblem(file, *read));
         LeaveBusyState();
         return;
     }
     const BatchUrlList& list = read->list;
-    WindowWorkbook sheet(m_platform.documentsFolder, m_platform.links, m_platform.shutdown);
+    WindowWorkbook sheet(m_run.folders.documents, m_run.links, m_run.shutdown);
     // The run tells the window each address as it ends: outages are said as they come.
     class Listener : public BatchListener {
     public:
@@ -359,7 +354,7 @@ void Form1::RunBatchQuery(const QString& file, ListSource source) {
             m_form.m_outages.Tell();
         }
         void AddressEnds(const BatchAddressOutcome& outcome) override {
-            if (m_form.m_platform.shutdown.IsRequested())
+            if (m_form.m_run.shutdown.IsRequested())
                 return;
             m_sheet.AddressDone();
             m_form.m_outages.NotePage(outcome.address, outcome.page);
@@ -373,7 +368,7 @@ void Form1::RunBatchQuery(const QString& file, ListSource source) {
     } listener(*this, sheet);
     m_batchRunning = true;
     m_batchStop = false;
-    const BatchRunSummary summary = RunBatch(m_context, list, sheet, listener);
+    const BatchRunSummary summary = RunBatch(m_run, list, sheet, listener);
     m_batchRunning = false;
     // Beside the workbook, the addresses left undone, as a URL list for the next run.
     if (!sheet.WrittenPath().isEmpty() && !summary.undone.isEmpty()) {
@@ -385,8 +380,8 @@ void Form1::RunBatchQuery(const QString& file, ListSource source) {
     // Without a workbook nothing would open and nothing would say why; a run stopped before
     // its first address has nothing to write.
     const bool nothingDone = summary.cutShort && summary.completed == 0;
-    if (sheet.WrittenPath().isEmpty() && !m_platform.shutdown.IsRequested() && !nothingDone)
-        m_platform.prompts.Inform(QString::fromUtf16(kWorkbookNotWritten));
+    if (sheet.WrittenPath().isEmpty() && !m_run.shutdown.IsRequested() && !nothingDone)
+        m_run.prompts.Inform(QString::fromUtf16(kWorkbookNotWritten));
     LeaveBusyState();
 }
 
@@ -441,18 +436,18 @@ void Form1::OnCommand8Click() {
         return;
     }
     const QString kind = ReportKind(m_option1->isChecked());
-    const ReportOutcome outcome = RunWrongCategoryReport(m_context, address, kind);
-    if (!m_platform.shutdown.IsRequested()) {
+    const ReportOutcome outcome = RunWrongCategoryReport(m_run, address, kind);
+    if (!m_run.shutdown.IsRequested()) {
         m_outages.NoteService(outcome.serviceAnswered);
         m_outages.NotePage(address, outcome.page);
         m_outages.Tell();
-        m_platform.prompts.Inform(outcome.message);
+        m_run.prompts.Inform(outcome.message);
     }
     LeaveBusyState();
 }
 
 void Form1::RejectReportAddress(const QString& message) {
-    m_platform.prompts.Inform(message);
+    m_run.prompts.Inform(message);
     m_text1->clear();
     m_text1->setFocus();
 }
@@ -461,7 +456,7 @@ void Form1::OnCommand4Click() {
     // The user asked for the window: each click is told why none comes, whatever a page
     // needing the browser was told before.
     if (!m_browser.Client().IsInstalled()) {
-        m_platform.prompts.Inform(QString::fromUtf16(kBrowserNotInstalled));
+        m_run.prompts.Inform(QString::fromUtf16(kBrowserNotInstalled));
         return;
     }
     m_browser.Window().ShowBrowserWindow();

@@ -4,9 +4,8 @@
 #include "browserline/BrowserProgramLine.h"
 #include "session/ServiceHosts.h"
 #include "session/SessionFields.h"
-#include "shell/AppContext.h"
 #include "shell/OutageNotice.h"
-#include "shell/Platform.h"
+#include "session/Session.h"
 
 #include <QWidget>
 
@@ -23,11 +22,14 @@ class QRadioButton;
 class Form1 : public QWidget {
     Q_OBJECT
 public:
-    explicit Form1(Platform& platform, QWidget* parent = nullptr);
+    // `browserLink`: where the browser program is reached instead of a process of its own (a
+    // test acting in its window).
+    explicit Form1(::Session& session, BrowserLink* browserLink = nullptr,
+                   QWidget* parent = nullptr);
     ~Form1() override;
 
-    SessionFields& Session() { return m_session; }
-    AppContext& Context() { return m_context; }
+    SessionFields& Session() { return m_run.fields; }
+    ::Session& Context() { return m_run; }
 
     // The Load handler: runs while the window is still hidden, before its first show.
     void RunStartupSequence();
@@ -68,13 +70,10 @@ private:
     void StopBatch();
     void RejectReportAddress(const QString& message);
 
-    Platform& m_platform;
+    ::Session& m_run;
     bool m_painted = false;
     bool m_shown = false;
-    SessionFields m_session;
-    ServiceHosts m_hosts;
     BrowserProgramLine m_browser;
-    AppContext m_context;
     OutageNotice m_outages;
     bool m_batchRunning = false;
     bool m_batchStop = false;

@@ -1,6 +1,7 @@
 #include "app/Form1.h"
 #include "browserline/ProcessBrowserLink.h"
 #include "desktop/Appearance.h"
+#include "session/ApplicationIdentity.h"
 #include "desktop/QtFileChooser.h"
 #include "desktop/QtLinkOpener.h"
 #include "desktop/QtPrompts.h"
@@ -11,9 +12,8 @@
 #include "platform/Shutdown.h"
 #include "platform/Timing.h"
 #include "platform/WebProfileFolder.h"
-#include "session/ApplicationIdentity.h"
+#include "session/Session.h"
 #include "session/Settings.h"
-#include "shell/Platform.h"
 #include "shell/SharedFiles.h"
 
 #include <QApplication>
@@ -41,14 +41,13 @@ int main(int argc, char* argv[]) {
     QtLinkOpener links;
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     QtFileChooser files(documents);
-    Platform platform{settings, timing, http,      shutdown,      prompts,
-                      links,    files,  documents, profileFolder, BrowserProgramBesideThisProgram(),
-                      nullptr};
+    Session session({settings, timing, shutdown, http, prompts, files, links},
+                    {documents, profileFolder, BrowserProgramBesideThisProgram()});
 
     // A session logout quits without closing the window first.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &shutdown, &Shutdown::Request);
 
-    Form1 form(platform);
+    Form1 form(session);
     // A termination request closes the window as its close box would.
     QObject::connect(&shutdown, &Shutdown::requested, &form, &QWidget::close, Qt::QueuedConnection);
     prompts.SetParent(&form);

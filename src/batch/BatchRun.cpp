@@ -77,24 +77,24 @@ qsizetype BatchVisitCount(const QString& entry, qsizetype count) {
     return count;
 }
 
-BatchRunSummary RunBatch(const AppContext& context, const BatchUrlList& list, Spreadsheet& sheet,
+BatchRunSummary RunBatch(const Session& session, const BatchUrlList& list, Spreadsheet& sheet,
                          const BatchProgress& progress,
                          const std::function<void(const QStringList&)>& visiting) {
     ProgressOnly listener(progress, visiting);
-    return RunBatch(context, list, sheet, listener);
+    return RunBatch(session, list, sheet, listener);
 }
 
-BatchRunSummary RunBatch(const AppContext& context, const BatchUrlList& list, Spreadsheet& sheet,
+BatchRunSummary RunBatch(const Session& session, const BatchUrlList& list, Spreadsheet& sheet,
                          BatchListener& listener) {
-    const Settings& settings = context.fetch.settings;
-    const Shutdown& shutdown = context.fetch.shutdown;
-    const CommandRuleTable rules = FetchCommandRuleTable(context, kBatchStamps);
+    const Settings& settings = session.settings;
+    const Shutdown& shutdown = session.shutdown;
+    const CommandRuleTable rules = FetchCommandRuleTable(session, kBatchStamps);
     const RuleTable& table = rules.table;
     // A fetch that the shutdown cut short tells nothing about the service.
     const bool tableCutShort = shutdown.IsRequested();
     if (!tableCutShort)
         listener.ServiceAnswered(rules.answered);
-    const CatalogueTexts catalogue = FetchCatalogueFiles(context.fetch);
+    const CatalogueTexts catalogue = FetchCatalogueFiles(session);
     const bool catalogueCutShort = shutdown.IsRequested();
 
     BatchRunSummary summary;
@@ -125,8 +125,7 @@ BatchRunSummary RunBatch(const AppContext& context, const BatchUrlList& list, Sp
         outcome.position = k;
         outcome.address = list.addresses.at(k);
         listener.AddressBegins(k, outcome.address);
-        const AcquiredPage acquired = AcquireProductPage(
-            context.fetch, context.resolver, outcome.address, marker, SecondFetch::Always);
+        const AcquiredPage acquired = AcquireProductPage(session, outcome.address, marker, SecondFetch::Always);
         outcome.page = acquired.outcome;
         // An address cut short by the shutdown was not done, so it did not fail either.
         if (shutdown.IsRequested()) {

@@ -5,7 +5,7 @@
 #include "batch/Spreadsheet.h"
 #include "batch/UndoneReason.h"
 #include "fetch/AcquireProductPage.h"
-#include "shell/AppContext.h"
+#include "session/Session.h"
 
 #include <QList>
 #include <QString>
@@ -68,9 +68,9 @@ QString UndoneSheetName(); // "未完成"
 // names every entry left without a category and why; then shows it. On shutdown or a stop
 // no further address is visited, the workbook is marked unfinished and the rows collected
 // are still shown.
-BatchRunSummary RunBatch(const AppContext& context, const BatchUrlList& list, Spreadsheet& sheet,
+BatchRunSummary RunBatch(const Session& session, const BatchUrlList& list, Spreadsheet& sheet,
                          BatchListener& listener);
 // The same with busy texts only (`visiting` as BatchListener::Visiting).
-BatchRunSummary RunBatch(const AppContext& context, const BatchUrlList& list, Spreadsheet& sheet,
+BatchRunSummary RunBatch(const Session& session, const BatchUrlList& list, Spreadsheet& sheet,
                          const BatchProgress& progress,
                          const std::function<void(const QStringList&)>& visiting = {});

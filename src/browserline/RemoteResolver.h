@@ -2,7 +2,7 @@
 #pragma once
 
 #include "browserline/BrowserProgramClient.h"
-#include "fetch/Resolver.h"
+#include "session/Resolver.h"
 #include "platform/Timing.h"
 
 class RemoteResolver : public Resolver {

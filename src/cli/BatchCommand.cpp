@@ -9,7 +9,7 @@
 #include "batch/XlsxSpreadsheet.h"
 #include "cli/BatchOutputFile.h"
 #include "cli/BatchProgressPrinter.h"
-#include "cli/CliPlatform.h"
+#include "cli/CommandLine.h"
 #include "cli/CliSession.h"
 #include "cli/CommandOptions.h"
 #include "cli/CommandOutcome.h"
@@ -209,38 +209,38 @@ void SayLeftOut(Console& console, qsizetype count) {
 // standard input for "-". No value when it could not be read. At the cap, how
 // many it left out is said (the rest is read for that, in pieces, as the list
 // was).
-std::optional<BatchUrlList> ReadBatchList(const BatchArguments& run, CliPlatform& platform,
+std::optional<BatchUrlList> ReadBatchList(const BatchArguments& run, CommandLine& cli,
                                           Prompts& prompts) {
-    Console& console = platform.console;
+    Console& console = cli.console;
     if (run.urlListFile == u"-") {
         QFile standardInput;
-        QIODevice* input = platform.input;
+        QIODevice* input = cli.input;
         if (!input) {
             if (!standardInput.open(stdin, QIODevice::ReadOnly))
                 return std::nullopt;
             input = &standardInput;
         }
         UrlListReader reader(*input);
-        BatchUrlList list = CollectOfferUrls(reader, platform.settings, prompts);
+        BatchUrlList list = CollectOfferUrls(reader, cli.session.settings, prompts);
         if (list.Count() >= kMaxBatchUrls)
-            SayLeftOut(console, CountLeftOut(reader, platform.settings));
+            SayLeftOut(console, CountLeftOut(reader, cli.session.settings));
         return list;
     }
     QFile file(run.urlListFile);
     file.open(QIODevice::ReadOnly);
-    std::optional<BatchUrlList> list = ReadUrlListFile(run.urlListFile, platform.settings, prompts);
+    std::optional<BatchUrlList> list = ReadUrlListFile(run.urlListFile, cli.session.settings, prompts);
     if (list && list->Count() >= kMaxBatchUrls && file.isOpen()) {
         UrlListReader reader(file);
         for (qsizetype taken = 0; taken < kMaxBatchUrls && !reader.AtEnd();)
-            taken += IsOfferUrl(reader.ReadItem(), platform.settings) ? 1 : 0;
-        SayLeftOut(console, CountLeftOut(reader, platform.settings));
+            taken += IsOfferUrl(reader.ReadItem(), cli.session.settings) ? 1 : 0;
+        SayLeftOut(console, CountLeftOut(reader, cli.session.settings));
     }
     return list;
 }
 
-int BatchCommand::Run(CliPlatform& platform) const {
+int BatchCommand::Run(CommandLine& cli) const {
     const BatchArguments& run = m_given;
-    Console& console = platform.console;
+    Console& console = cli.console;
     const bool fromInput = run.urlListFile == u"-";
     if (!fromInput && !IsUrlListFileName(run.urlListFile))
         return Refuse(
@@ -251,20 +251,20 @@ int BatchCommand::Run(CliPlatform& platform) const {
     if (!fromInput && (!listFile.isFile() || !listFile.isReadable()))
         return Refuse(console, cannotRead);
 
-    BatchOutputFile output(platform.documentsFolder, run.outputPath);
+    BatchOutputFile output(cli.session.folders.documents, run.outputPath);
     if (const auto refusal = output.Prepare(fromInput ? QString() : run.urlListFile))
         return refusal->usage ? Refuse(console, refusal->message) : Fail(console, refusal->message);
 
-    CliSession session(platform, run.browser);
+    CliSession session(cli, run.browser);
     session.SetDeadline(run.deadline);
     const std::optional<BatchUrlList> list =
-        ReadBatchList(run, platform, session.Context().prompts);
+        ReadBatchList(run, cli, session.Context().prompts);
     if (!list)
         return Refuse(console, cannotRead);
     if (list->Count() == 0)
         return Fail(console, CliText::tr("no offer address in %1")
                                  .arg(fromInput ? CliText::tr("standard input") : run.urlListFile));
-    SendEarlyRequests(platform.http, platform.settings, {kBatchStamps, true, {}});
+    SendEarlyRequests(cli.session.http, cli.session.settings, {kBatchStamps, true, {}});
     session.Start();
 
     // The file is opened, if at all, once it stands where the user asked for it.
@@ -275,13 +275,13 @@ int BatchCommand::Run(CliPlatform& platform) const {
     QList<BatchAddressOutcome> noPage;
     {
         BatchProgressPrinter progress(console, list->Count());
-        CliBatchListener listener(progress, session, platform.http, output.Csv());
+        CliBatchListener listener(progress, session, cli.session.http, output.Csv());
         summary = RunBatch(session.Context(), *list, *sheet, listener);
         session.EndDeadline();
         noPage = listener.noPage;
     }
     const QString written = sheet->WrittenPath();
-    const bool interrupted = platform.shutdown.IsRequested();
+    const bool interrupted = cli.session.shutdown.IsRequested();
     const QString progressSaid =
         CliText::tr("interrupted after %1 of %2 addresses")
             .arg(QString::number(summary.completed), QString::number(summary.visits));
@@ -294,7 +294,7 @@ int BatchCommand::Run(CliPlatform& platform) const {
                                        .arg(progressSaid, nowhere)
                                  : nowhere);
         // A run cut short stays one, whether or not its rows found a place.
-        return interrupted ? exit_code::AfterSignal(platform.shutdown.Signal()) : code;
+        return interrupted ? exit_code::AfterSignal(cli.session.shutdown.Signal()) : code;
     }
     const bool outage = ReportOutages(console, summary, noPage);
 
@@ -303,7 +303,7 @@ int BatchCommand::Run(CliPlatform& platform) const {
         Fail(console,
              CliText::tr("%1; the rows collected are in %2").arg(progressSaid, Native(kept)));
         KeepUndone(console, summary, kept);
-        return exit_code::AfterSignal(platform.shutdown.Signal());
+        return exit_code::AfterSignal(cli.session.shutdown.Signal());
     }
 
     const BatchOutputFile::Placed placed = output.Place(written, sheet->WroteToFallback());
@@ -313,8 +313,8 @@ int BatchCommand::Run(CliPlatform& platform) const {
         return Fail(console, *placed.trouble);
     console.Out(Native(placed.shown) + u'\n');
     if (run.open) {
-        if (platform.canOpenFiles)
-            platform.links.Open(QUrl::fromLocalFile(placed.path));
+        if (cli.canOpenFiles)
+            cli.desktop.Open(QUrl::fromLocalFile(placed.path));
         else
             Say(console, CliText::tr("no desktop to open the workbook with."));
     }

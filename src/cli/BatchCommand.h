@@ -16,7 +16,7 @@ class BatchCommand : public CliCommand {
 public:
     QString Name() const override;
     QString Summary() const override;
-    int Run(CliPlatform& platform) const override;
+    int Run(CommandLine& cli) const override;
 
     const BatchArguments& Given() const { return m_given; }
 

@@ -2,7 +2,7 @@
 #include "cli/CliText.h"
 
 #include "cli/CatalogueFetch.h"
-#include "cli/CliPlatform.h"
+#include "cli/CommandLine.h"
 #include "cli/CommandOptions.h"
 #include "cli/CommandOutcome.h"
 #include "cli/ExitCodes.h"
@@ -57,11 +57,11 @@ std::optional<QString> CategoryCommand::Read(const QCommandLineParser& parser,
     return std::nullopt;
 }
 
-int CategoryCommand::Run(CliPlatform& platform) const {
+int CategoryCommand::Run(CommandLine& cli) const {
     const CategoryArguments& run = m_given;
-    const std::optional<CatalogueTexts> catalogue = FetchCatalogueForCommand(platform);
+    const std::optional<CatalogueTexts> catalogue = FetchCatalogueForCommand(cli);
     if (!catalogue) {
-        return platform.shutdown.IsRequested() ? Interrupted(platform.console, platform.shutdown)
+        return cli.session.shutdown.IsRequested() ? Interrupted(cli.console, cli.session.shutdown)
                                                : exit_code::Negative;
     }
     // Read once for all the identifiers, as LookupCategoryPath reads it for each.
@@ -75,9 +75,9 @@ int CategoryCommand::Run(CliPlatform& platform) const {
         const bool found = lookup.found && shown == lookup.path;
         allFound = allFound && found;
         if (run.json)
-            platform.console.OutBytes(CategoryJson(id, shown, found));
+            cli.console.OutBytes(CategoryJson(id, shown, found));
         else
-            platform.console.Out(TerminalSafeText(shown) + u'\n');
+            cli.console.Out(TerminalSafeText(shown) + u'\n');
     }
     return allFound ? exit_code::Success : exit_code::Negative;
 }

@@ -12,7 +12,7 @@ class CategoryCommand : public CliCommand {
 public:
     QString Name() const override;
     QString Summary() const override;
-    int Run(CliPlatform& platform) const override;
+    int Run(CommandLine& cli) const override;
 
     const CategoryArguments& Given() const { return m_given; }
 

@@ -4,8 +4,8 @@
 
 #include "browserline/BrowserProgramLine.h"
 #include "cli/Console.h"
-#include "fetch/HandOff.h"
-#include "fetch/Resolver.h"
+#include "session/HandOff.h"
+#include "session/Resolver.h"
 #include "platform/HttpClient.h"
 #include "platform/Shutdown.h"
 

@@ -13,7 +13,7 @@
 #include <optional>
 
 class CliCommand;
-struct CliPlatform;
+struct CommandLine;
 
 struct CliInvocation {
     std::unique_ptr<CliCommand> command; // holding its arguments
@@ -42,7 +42,7 @@ public:
     CliParse Parse(const QString& program, const QStringList& words);
 
     // The exit code (cli/ExitCodes.h).
-    virtual int Run(CliPlatform& platform) const = 0;
+    virtual int Run(CommandLine& cli) const = 0;
 
 protected:
     // The positional arguments: their name in the usage and messages, and whether several.

@@ -3,37 +3,18 @@
 
 #include "cli/ExitCodes.h"
 
-namespace {
-
-// The same platform on other limits. Every field is copied: one added to CliPlatform goes here.
-CliPlatform WithTiming(const CliPlatform& p, const Timing& timing) {
-    return CliPlatform{p.settings,
-                       timing,
-                       p.http,
-                       p.shutdown,
-                       p.console,
-                       p.links,
-                       p.documentsFolder,
-                       p.canShowWindows,
-                       p.canOpenFiles,
-                       p.webProfileFolder,
-                       p.browserProgram,
-                       p.verbose,
-                       p.input,
-                       p.windowHandOff};
-}
-
-} // namespace
-
-int RunCliInvocation(const CliInvocation& run, CliPlatform& platform) {
-    if (run.timeout) {
-        const Timing timing = TimingWithFetchLimit(platform.timing, *run.timeout);
-        // A wait for the cookie file's or a kept copy's lock is no longer than a fetch.
-        platform.http.SetLockLimit(timing.normalFetch);
-        CliPlatform bounded = WithTiming(platform, timing);
-        return run.command->Run(bounded);
-    }
-    return run.command->Run(platform);
+int RunCliInvocation(const CliInvocation& run, CommandLine& cli) {
+    if (!run.timeout)
+        return run.command->Run(cli);
+    const Timing& before = cli.session.Limits();
+    const Timing timing = TimingWithFetchLimit(before, *run.timeout);
+    // A wait for the cookie file's or a kept copy's lock is no longer than a fetch.
+    cli.session.UseLimits(timing);
+    cli.session.http.SetLockLimit(timing.normalFetch);
+    const int code = run.command->Run(cli);
+    cli.session.UseLimits(before);
+    cli.session.http.SetLockLimit(before.normalFetch);
+    return code;
 }
 
 namespace {
@@ -52,30 +33,30 @@ int AfterOutput(Console& console, int code) {
     return code == exit_code::Success ? exit_code::Negative : code;
 }
 
-int RunParsed(const CliParse& parse, CliPlatform& platform) {
+int RunParsed(const CliParse& parse, CommandLine& cli) {
     switch (parse.outcome) {
     case CliParse::Outcome::Help:
     case CliParse::Outcome::Version:
-        platform.console.Out(parse.text);
+        cli.console.Out(parse.text);
         return exit_code::Success;
     case CliParse::Outcome::UsageError:
-        platform.console.Error(parse.text);
+        cli.console.Error(parse.text);
         return exit_code::Usage;
     case CliParse::Outcome::Run:
         break;
     }
-    return RunCliInvocation(parse.invocation, platform);
+    return RunCliInvocation(parse.invocation, cli);
 }
 
 } // namespace
 
-int RunCommandLine(const QStringList& arguments, CliPlatform& platform) {
-    int code = RunParsed(ParseCliArguments(arguments), platform);
+int RunCommandLine(const QStringList& arguments, CommandLine& cli) {
+    int code = RunParsed(ParseCliArguments(arguments), cli);
     // What the run's fetches set is saved while a signal still counts: a save that waits for
     // another process's lock ends on it, and the run is one cut short.
-    platform.http.SaveCookies();
-    if (platform.shutdown.IsRequested() &&
-        code != exit_code::AfterSignal(platform.shutdown.Signal()))
-        code = exit_code::AfterSignal(platform.shutdown.Signal());
-    return AfterOutput(platform.console, code);
+    cli.session.http.SaveCookies();
+    if (cli.session.shutdown.IsRequested() &&
+        code != exit_code::AfterSignal(cli.session.shutdown.Signal()))
+        code = exit_code::AfterSignal(cli.session.shutdown.Signal());
+    return AfterOutput(cli.console, code);
 }

@@ -8,66 +8,59 @@
 
 namespace {
 
-HandOff* ChooseHandOff(CliPlatform& platform, bool browserWindow, CliBrowserProgram& program,
+HandOff* ChooseHandOff(CommandLine& cli, bool browserWindow, CliBrowserProgram& program,
                        HandOff& declining) {
     if (!browserWindow)
         return &declining; // as if the pop-up count were spent: the rest of the chain goes on
-    return platform.windowHandOff ? platform.windowHandOff : &program.BrowserHandOffs();
+    return cli.windowHandOff ? cli.windowHandOff : &program.BrowserHandOffs();
 }
 
 } // namespace
 
-CliSession::CliSession(CliPlatform& platform, bool browser)
-    : m_platform(platform)
+CliSession::CliSession(CommandLine& cli, bool browser)
+    : m_cli(cli)
     , m_browserAsked(browser)
-    , m_browserWindow(browser && platform.canShowWindows)
-    , m_hosts(ServiceHosts::Initial(platform.settings))
-    , m_prompts(platform.console)
-    , m_browser({platform.browserProgram, platform.webProfileFolder, platform.verbose,
-                 browser && platform.canShowWindows},
-                platform.settings, platform.timing, platform.http, platform.shutdown,
-                platform.console, m_session)
-    , m_handOff(ChooseHandOff(platform, browser && platform.canShowWindows, m_browser, m_declining))
-    , m_context{FetchContext{platform.settings, platform.timing, platform.http, platform.shutdown,
-                             *m_handOff},
-                m_session,
-                m_hosts,
-                m_prompts,
-                m_noLinks,
-                m_browser.BrowserResolver()} {
-    if (browser && !platform.canShowWindows) {
-        platform.console.Error(u"vorlena-lookup: " +
-                               CliText::tr("no desktop, so no browser window: pages that ask for "
-                                           "a login or a check are skipped.") +
-                               u'\n');
+    , m_browserWindow(browser && cli.canShowWindows)
+    , m_browser({cli.session.folders.browserProgram, cli.session.folders.webProfile, cli.verbose,
+                 m_browserWindow},
+                cli.session.settings, cli.session.Limits(), cli.session.http, cli.session.shutdown,
+                cli.console, cli.session.fields) {
+    cli.session.UseBrowser(*ChooseHandOff(cli, m_browserWindow, m_browser, m_declining),
+                           m_browser.BrowserResolver());
+    if (browser && !cli.canShowWindows) {
+        cli.console.Error(u"vorlena-lookup: " +
+                          CliText::tr("no desktop, so no browser window: pages that ask for "
+                                      "a login or a check are skipped.") +
+                          u'\n');
     }
 }
 
 CliSession::~CliSession() {
+    m_cli.session.DropBrowser();
     EndDeadline();
 }
 
 void CliSession::Start() {
-    m_serviceSilent = !RunStartupExchange(m_context).valid && !m_platform.shutdown.IsRequested();
-    DropEarlyStartupRequests(m_platform.http, m_platform.settings);
+    m_serviceSilent = !RunStartupExchange(m_cli.session).valid && !m_cli.session.shutdown.IsRequested();
+    DropEarlyStartupRequests(m_cli.session.http, m_cli.session.settings);
 }
 
 void CliSession::SayServiceSilent() {
     if (m_saidSilent)
         return;
     m_saidSilent = true;
-    Say(m_platform.console,
+    Say(m_cli.console,
         CliText::tr("neither service host answered (%1, %2).")
-            .arg(m_platform.settings.serviceHostA, m_platform.settings.serviceHostB));
+            .arg(m_cli.session.settings.serviceHostA, m_cli.session.settings.serviceHostB));
 }
 
 void CliSession::StartDeadline() {
     if (m_deadline)
-        m_platform.shutdown.SetWaitsEndBy(QDeadlineTimer(*m_deadline, Qt::PreciseTimer));
+        m_cli.session.shutdown.SetWaitsEndBy(QDeadlineTimer(*m_deadline, Qt::PreciseTimer));
 }
 
 void CliSession::EndDeadline() {
-    m_platform.shutdown.SetWaitsEndBy(QDeadlineTimer(QDeadlineTimer::Forever));
+    m_cli.session.shutdown.SetWaitsEndBy(QDeadlineTimer(QDeadlineTimer::Forever));
 }
 
 void CliSession::BeginAddress() {
@@ -89,7 +82,7 @@ QString CliSession::Reason::Written() const {
 }
 
 CliSession::Reason CliSession::NoPageReason(const PageOutcome& page) const {
-    if (m_deadline && m_platform.shutdown.WaitsEndBy().hasExpired())
+    if (m_deadline && m_cli.session.shutdown.WaitsEndBy().hasExpired())
         return {QT_TRANSLATE_NOOP("CliText", "its --deadline of %1 s passed"),
                 QString::number(m_deadline->count() / 1000.0)};
     if (page.reason == NoPageReason::Gone)

@@ -1,16 +1,12 @@
-// One run of a command: the session fields and host order a window would own, the hand-off
-// and resolver the run may use, and the context the command's core takes.
+// One run of a command on the run's session: the hand-off and resolver it may use, given to the
+// session for the run, the start-up exchange and why no page came.
 #pragma once
 
 #include "cli/CliBrowserProgram.h"
-#include "cli/CliPlatform.h"
-#include "cli/SilentLinkOpener.h"
-#include "cli/StderrPrompts.h"
+#include "cli/CommandLine.h"
+#include "session/Session.h"
 #include "fetch/AcquireProductPage.h"
-#include "fetch/HandOff.h"
-#include "session/ServiceHosts.h"
-#include "session/SessionFields.h"
-#include "shell/AppContext.h"
+#include "session/HandOff.h"
 
 #include <QString>
 
@@ -24,7 +20,7 @@ QString OfferPageNotFound(int status);
 class CliSession {
 public:
     // `browser`: --browser was given; the browser window opens only where it can.
-    CliSession(CliPlatform& platform, bool browser);
+    CliSession(CommandLine& cli, bool browser);
     ~CliSession();
     CliSession(const CliSession&) = delete;
     CliSession& operator=(const CliSession&) = delete;
@@ -56,21 +52,15 @@ public:
     void StartDeadline();
     void EndDeadline();
 
-    AppContext& Context() { return m_context; }
+    Session& Context() { return m_cli.session; }
 
 private:
-    CliPlatform& m_platform;
+    CommandLine& m_cli;
     std::optional<std::chrono::milliseconds> m_deadline;
     bool m_browserAsked;
     bool m_browserWindow;
     bool m_serviceSilent = false;
     bool m_saidSilent = false;
-    SessionFields m_session;
-    ServiceHosts m_hosts;
-    StderrPrompts m_prompts;
-    SilentLinkOpener m_noLinks;
     CliBrowserProgram m_browser;
     DecliningHandOff m_declining;
-    HandOff* m_handOff;
-    AppContext m_context;
 };

@@ -1,7 +1,7 @@
 #include "cli/QueryCommand.h"
 #include "cli/CliText.h"
 
-#include "cli/CliPlatform.h"
+#include "cli/CommandLine.h"
 #include "cli/CliSession.h"
 #include "cli/CommandOptions.h"
 #include "cli/CommandOutcome.h"
@@ -77,12 +77,12 @@ constexpr qsizetype kShownPart = 40;
 // as they come (a pipe's first answers appear before its last address is written).
 class AddressList {
 public:
-    AddressList(const QueryArguments& run, CliPlatform& platform)
+    AddressList(const QueryArguments& run, CommandLine& cli)
         : m_arguments(run.addresses) {
         if (m_arguments != QStringList{QStringLiteral("-")})
             return;
         m_arguments.clear();
-        m_input = platform.input;
+        m_input = cli.input;
         if (!m_input) {
             m_stdin.open(stdin, QIODevice::ReadOnly);
             m_input = &m_stdin;
@@ -150,9 +150,9 @@ std::optional<QString> SayWhatWasMissing(CliSession& session, Console& console,
 
 // Each address through the single query's checks and chain, on the rule table and catalogue
 // that the run fetches once, as the batch does.
-int RunQueryList(const QueryArguments& run, CliPlatform& platform, bool one) {
-    Console& console = platform.console;
-    AddressList addresses(run, platform);
+int RunQueryList(const QueryArguments& run, CommandLine& cli, bool one) {
+    Console& console = cli.console;
+    AddressList addresses(run, cli);
     std::optional<CliSession> session;
     RuleTable table;
     QueryCatalogue catalogue;
@@ -178,9 +178,9 @@ int RunQueryList(const QueryArguments& run, CliPlatform& platform, bool one) {
             continue;
         }
         if (!session) {
-            session.emplace(platform, run.browser);
+            session.emplace(cli, run.browser);
             session->SetDeadline(run.deadline);
-            SendEarlyRequests(platform.http, platform.settings,
+            SendEarlyRequests(cli.session.http, cli.session.settings,
                               {kSingleQueryStamps, true, {*address}});
             session->Start();
             table = FetchRuleTable(session->Context(), kSingleQueryStamps);
@@ -188,8 +188,8 @@ int RunQueryList(const QueryArguments& run, CliPlatform& platform, bool one) {
         session->BeginAddress();
         const SingleQueryResult result =
             RunSingleQueryOn(session->Context(), table, catalogue, *address);
-        if (platform.shutdown.IsRequested())
-            return Interrupted(console, platform.shutdown); // an unwound query has no result
+        if (cli.session.shutdown.IsRequested())
+            return Interrupted(console, cli.session.shutdown); // an unwound query has no result
         const std::optional<QString> noPage =
             SayWhatWasMissing(*session, console, table, result, *address);
         session->EndDeadline();
@@ -204,8 +204,8 @@ int RunQueryList(const QueryArguments& run, CliPlatform& platform, bool one) {
         // A gone offer is no success, whatever its error page held.
         const bool found = result.found && result.page.reason != NoPageReason::Gone;
         worst = std::max(worst, found ? exit_code::Success : exit_code::Negative);
-        if (platform.shutdown.IsRequested())
-            return Interrupted(console, platform.shutdown); // the reader went: no more to do
+        if (cli.session.shutdown.IsRequested())
+            return Interrupted(console, cli.session.shutdown); // the reader went: no more to do
     }
     if (!any)
         return Refuse(console, CliText::tr("no address on standard input."));
@@ -214,11 +214,11 @@ int RunQueryList(const QueryArguments& run, CliPlatform& platform, bool one) {
 
 } // namespace
 
-int QueryCommand::Run(CliPlatform& platform) const {
+int QueryCommand::Run(CommandLine& cli) const {
     const QueryArguments& run = m_given;
     if (run.addresses.size() > 1 || run.addresses == QStringList{QStringLiteral("-")})
-        return RunQueryList(run, platform, false);
+        return RunQueryList(run, cli, false);
     if (const auto message = CheckSingleQueryInput(text::TrimBlanks(run.addresses.first())))
-        return Refuse(platform.console, *message); // the window's message box, no address
-    return RunQueryList(run, platform, true);
+        return Refuse(cli.console, *message); // the window's message box, no address
+    return RunQueryList(run, cli, true);
 }

@@ -15,7 +15,7 @@ class QueryCommand : public CliCommand {
 public:
     QString Name() const override;
     QString Summary() const override;
-    int Run(CliPlatform& platform) const override;
+    int Run(CommandLine& cli) const override;
 
     const QueryArguments& Given() const { return m_given; }
 

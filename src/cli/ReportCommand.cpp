@@ -1,7 +1,7 @@
 #include "cli/ReportCommand.h"
 #include "cli/CliText.h"
 
-#include "cli/CliPlatform.h"
+#include "cli/CommandLine.h"
 #include "cli/CliSession.h"
 #include "cli/CommandOptions.h"
 #include "cli/CommandOutcome.h"
@@ -66,35 +66,35 @@ std::optional<QString> ReportCommand::Read(const QCommandLineParser& parser,
     return std::nullopt;
 }
 
-int ReportCommand::Run(CliPlatform& platform) const {
+int ReportCommand::Run(CommandLine& cli) const {
     const ReportArguments& run = m_given;
     // Blanks that a pasted address brings along are no part of it.
     const QString address = text::TrimBlanks(run.address);
     if (const auto message = CheckReportAddress(address))
-        return Refuse(platform.console, *message);
+        return Refuse(cli.console, *message);
     if (const auto message = CheckReportOfferId(address))
-        return Refuse(platform.console, *message);
-    CliSession session(platform, run.browser);
+        return Refuse(cli.console, *message);
+    CliSession session(cli, run.browser);
     session.SetDeadline(run.deadline);
-    SendEarlyRequests(platform.http, platform.settings, {kReportStamps, false, {address}});
+    SendEarlyRequests(cli.session.http, cli.session.settings, {kReportStamps, false, {address}});
     session.Start();
     session.BeginAddress();
     const ReportOutcome outcome = RunWrongCategoryReport(session.Context(), address, run.kind);
-    if (platform.shutdown.IsRequested())
-        return Interrupted(platform.console, platform.shutdown);
+    if (cli.session.shutdown.IsRequested())
+        return Interrupted(cli.console, cli.session.shutdown);
     if (session.ServiceSilent() && !outcome.accepted)
         session.SayServiceSilent();
     // A report without the category the page holds now tells the service nothing it can use.
     // A gone offer's page holds no category either, whatever its body says.
     const bool withoutCategory = !outcome.pageObtained || outcome.page.reason == NoPageReason::Gone;
     if (withoutCategory)
-        Say(platform.console,
+        Say(cli.console,
             CliText::tr("no page for %1 (%2); the report went without its category.")
                 .arg(address, session.NoPageReason(outcome.page).Said()));
     session.EndDeadline();
     if (run.json)
-        platform.console.OutBytes(ReportOutcomeJson(outcome));
+        cli.console.OutBytes(ReportOutcomeJson(outcome));
     else
-        platform.console.Out(outcome.message + u'\n');
+        cli.console.Out(outcome.message + u'\n');
     return outcome.accepted && !withoutCategory ? exit_code::Success : exit_code::Negative;
 }

@@ -16,7 +16,7 @@ class ReportCommand : public CliCommand {
 public:
     QString Name() const override;
     QString Summary() const override;
-    int Run(CliPlatform& platform) const override;
+    int Run(CommandLine& cli) const override;
 
     const ReportArguments& Given() const { return m_given; }
 

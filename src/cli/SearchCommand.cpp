@@ -2,7 +2,7 @@
 #include "cli/CliText.h"
 
 #include "cli/CatalogueFetch.h"
-#include "cli/CliPlatform.h"
+#include "cli/CommandLine.h"
 #include "cli/CommandOptions.h"
 #include "cli/CommandOutcome.h"
 #include "cli/ExitCodes.h"
@@ -59,14 +59,14 @@ std::optional<QString> SearchCommand::Read(const QCommandLineParser& parser,
     return std::nullopt;
 }
 
-int SearchCommand::Run(CliPlatform& platform) const {
+int SearchCommand::Run(CommandLine& cli) const {
     const SearchArguments& run = m_given;
-    const std::optional<CatalogueTexts> catalogue = FetchCatalogueForCommand(platform);
+    const std::optional<CatalogueTexts> catalogue = FetchCatalogueForCommand(cli);
     if (!catalogue) {
-        return platform.shutdown.IsRequested() ? Interrupted(platform.console, platform.shutdown)
+        return cli.session.shutdown.IsRequested() ? Interrupted(cli.console, cli.session.shutdown)
                                                : exit_code::Negative;
     }
-    Console& console = platform.console;
+    Console& console = cli.console;
     qsizetype shown = 0;
     // Each line printed as it comes: --all on a catalogue of long paths must not hold them all.
     const qsizetype total = ForEachCategoryMatch(

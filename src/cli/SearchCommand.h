@@ -13,7 +13,7 @@ class SearchCommand : public CliCommand {
 public:
     QString Name() const override;
     QString Summary() const override;
-    int Run(CliPlatform& platform) const override;
+    int Run(CommandLine& cli) const override;
 
     const SearchArguments& Given() const { return m_given; }
 

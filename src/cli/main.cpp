@@ -3,10 +3,12 @@
 #include "browserline/ProcessBrowserLink.h"
 #include "cli/CliCommands.h"
 #include "cli/CliLanguage.h"
-#include "cli/CliPlatform.h"
+#include "cli/CommandLine.h"
 #include "cli/Console.h"
 #include "cli/ExitCodes.h"
+#include "cli/NoFileChooser.h"
 #include "cli/SilentLinkOpener.h"
+#include "cli/StderrPrompts.h"
 #include "platform/CodePage936.h"
 #include "platform/ConsoleStream.h"
 #include "platform/Display.h"
@@ -18,6 +20,7 @@
 #include "platform/UserLanguage.h"
 #include "platform/WebProfileFolder.h"
 #include "session/ApplicationIdentity.h"
+#include "session/Session.h"
 #include "session/Settings.h"
 #include "shell/SharedFiles.h"
 
@@ -75,17 +78,13 @@ int main(int argc, char* argv[]) {
     SilentLinkOpener noLinks;
     const bool display = HasDisplay();
 
-    CliPlatform platform{settings,
-                         timing,
-                         http,
-                         shutdown,
-                         console,
-                         display ? static_cast<LinkOpener&>(desktopLinks) : noLinks,
-                         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-                         display,
-                         display,
-                         profileFolder,
-                         BrowserProgramBesideThisProgram(),
-                         verbose};
-    return RunCommandLine(QCoreApplication::arguments(), platform);
+    // The core's links (a tutorial page, say) open nothing here; the workbook may.
+    StderrPrompts prompts(console);
+    NoFileChooser files;
+    Session session({settings, timing, shutdown, http, prompts, files, noLinks},
+                    {QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                     profileFolder, BrowserProgramBesideThisProgram()});
+    CommandLine cli{session, console, display ? static_cast<LinkOpener&>(desktopLinks) : noLinks,
+                    display, display, verbose};
+    return RunCommandLine(QCoreApplication::arguments(), cli);
 }

@@ -93,11 +93,11 @@ private:
 
 } // namespace
 
-AcquiredPage AcquireProductPage(const FetchContext& context, Resolver& resolver,
-                                const QString& address, const QString& marker, SecondFetch second) {
+AcquiredPage AcquireProductPage(const Session& session, const QString& address,
+                                const QString& marker, SecondFetch second) {
     Steps steps;
     const auto fetch = [&](const QString& what, const QString& previous) {
-        const FetchedPage fetched = FetchPageTold(context, what, FetchMode::NormalWait);
+        const FetchedPage fetched = FetchPageTold(session, what, FetchMode::NormalWait);
         steps.Fetched(fetched);
         return fetched.text.value_or(previous);
     };
@@ -106,7 +106,7 @@ AcquiredPage AcquireProductPage(const FetchContext& context, Resolver& resolver,
     // An answer that never came, or a gone offer, is nothing a person could pass.
     const bool handOff = !text::Contains(page, marker) && steps.BrowserMayHelp();
     if (handOff) {
-        const HandOffResult captured = context.handOff.HandOffToBrowser(address);
+        const HandOffResult captured = session.BrowserHandOff().HandOffToBrowser(address);
         steps.HandedOff(captured);
         // The single query goes on with the capture when the fetch after it fails; the
         // batch and the report ignore the capture.
@@ -116,14 +116,14 @@ AcquiredPage AcquireProductPage(const FetchContext& context, Resolver& resolver,
     if (handOff || second == SecondFetch::Always)
         page = fetch(address, page);
     if (!text::Contains(page, marker) && steps.BrowserMayHelp() &&
-        !context.shutdown.IsRequested()) {
-        if (const auto resolved = resolver.ResolveThroughBrowser(address)) {
+        !session.shutdown.IsRequested()) {
+        if (const auto resolved = session.BrowserResolver().ResolveThroughBrowser(address)) {
             // Where the hidden browser ended is another address: its answer tells nothing
             // about the offer's own.
-            const FetchedPage fetched = FetchPageTold(context, *resolved, FetchMode::NormalWait);
+            const FetchedPage fetched = FetchPageTold(session, *resolved, FetchMode::NormalWait);
             steps.FetchedElsewhere(fetched);
             page = fetched.text.value_or(page);
         }
     }
-    return {page, steps.Outcome(page, marker, context.shutdown.IsRequested())};
+    return {page, steps.Outcome(page, marker, session.shutdown.IsRequested())};
 }

@@ -1,8 +1,7 @@
 // The product-page acquisition that the query, the batch and the report share.
 #pragma once
 
-#include "fetch/FetchContext.h"
-#include "fetch/Resolver.h"
+#include "session/Session.h"
 
 #include <QString>
 
@@ -54,5 +53,5 @@ struct AcquiredPage {
 // again, and when the page still lacks it, fetches where the hidden browser ends up.
 // Failed steps leave the page as it was, as every step of a command does. An answer that never
 // came, and a page answered 404 or 410, go to neither browser.
-AcquiredPage AcquireProductPage(const FetchContext& context, Resolver& resolver,
-                                const QString& address, const QString& marker, SecondFetch second);
+AcquiredPage AcquireProductPage(const Session& session, const QString& address,
+                                const QString& marker, SecondFetch second);

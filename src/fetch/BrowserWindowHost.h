@@ -1,7 +1,7 @@
 // The browser window as the hand-off sees it: shown on request, reporting when it closed.
 #pragma once
 
-#include "fetch/HandOff.h"
+#include "session/HandOff.h"
 #include "platform/Shutdown.h"
 #include "session/SessionFields.h"
 

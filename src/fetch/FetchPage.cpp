@@ -32,8 +32,8 @@ bool OverCap(const QNetworkReply* reply, qint64 cap) {
     return reply->bytesAvailable() > cap || (announced.isValid() && announced.toLongLong() > cap);
 }
 
-Attempt AwaitReply(const FetchContext& context, QNetworkReply* reply, QDeadlineTimer deadline) {
-    const qint64 cap = context.timing.maxAnswerBytes;
+Attempt AwaitReply(const Session& session, QNetworkReply* reply, QDeadlineTimer deadline) {
+    const qint64 cap = session.Limits().maxAnswerBytes;
     bool tooLarge = OverCap(reply, cap); // a reply started early may hold much already
     const auto stopWhenOverCap = [reply, cap, &tooLarge] {
         if (!tooLarge && OverCap(reply, cap)) {
@@ -45,7 +45,7 @@ Attempt AwaitReply(const FetchContext& context, QNetworkReply* reply, QDeadlineT
         QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, stopWhenOverCap);
     const QMetaObject::Connection onData =
         QObject::connect(reply, &QNetworkReply::readyRead, reply, stopWhenOverCap);
-    Wait wait(context.shutdown);
+    Wait wait(session.shutdown);
     wait.WakeOn(reply, &QNetworkReply::finished);
     const WaitOutcome outcome = tooLarge
                                     ? WaitOutcome::Done
@@ -93,9 +93,9 @@ bool TransportFailed(const QNetworkReply* reply) {
     return e != QNetworkReply::NoError && e < QNetworkReply::ContentAccessDenied;
 }
 
-bool IsRestricted(const FetchContext& context, const QString& page) {
+bool IsRestricted(const Session& session, const QString& page) {
     return text::Contains(page, u"请提交验证码后继续") || text::Contains(page, u"访问受限了") ||
-           text::Contains(page, context.settings.securityCheckHost);
+           text::Contains(page, session.settings.securityCheckHost);
 }
 
 // The address after the "//" rule; no value when nothing is to be sent (empty text).
@@ -120,7 +120,7 @@ std::optional<QUrl> FetchPageRequestUrl(const QString& requested) {
     return url;
 }
 
-FetchedPage FetchPageTold(const FetchContext& context, const QString& requested, FetchMode mode) {
+FetchedPage FetchPageTold(const Session& session, const QString& requested, FetchMode mode) {
     FetchedPage fetched;
     const std::optional<QString> toSend = AddressToSend(requested);
     if (!toSend) {
@@ -133,28 +133,28 @@ FetchedPage FetchPageTold(const FetchContext& context, const QString& requested,
     fetched.answer = FetchAnswer::Refused;
     if (!ClientAccepts(url))
         return fetched;
-    if (context.shutdown.IsRequested()) {
+    if (session.shutdown.IsRequested()) {
         fetched.answer = FetchAnswer::ShuttingDown;
         return fetched;
     }
-    if (context.shutdown.WaitsEndBy().hasExpired()) {
+    if (session.shutdown.WaitsEndBy().hasExpired()) {
         fetched.text = QString(); // the address's time is up: nothing more is sent for it
         return fetched;
     }
 
     const auto limit =
-        mode == FetchMode::ShortWait ? context.timing.shortFetch : context.timing.normalFetch;
+        mode == FetchMode::ShortWait ? session.Limits().shortFetch : session.Limits().normalFetch;
     // Replies started early for later steps hold no more than this fetch would take.
-    context.http.SetAnswerLimit(context.timing.maxAnswerBytes);
+    session.http.SetAnswerLimit(session.Limits().maxAnswerBytes);
     // A request sent early is this first attempt: its limit runs from its own sending.
-    HttpClient::Sent first = context.http.Get(url, limit);
+    HttpClient::Sent first = session.http.Get(url, limit);
     ReplyPtr reply(first.reply);
     Attempt attempt =
-        first.late ? Attempt::TimedOut : AwaitReply(context, reply.get(), first.deadline);
-    if (attempt == Attempt::TimedOut && !context.shutdown.WaitsEndBy().hasExpired()) {
-        const HttpClient::Sent retry = context.http.Get(url, limit);
+        first.late ? Attempt::TimedOut : AwaitReply(session, reply.get(), first.deadline);
+    if (attempt == Attempt::TimedOut && !session.shutdown.WaitsEndBy().hasExpired()) {
+        const HttpClient::Sent retry = session.http.Get(url, limit);
         reply.reset(retry.reply);
-        attempt = AwaitReply(context, reply.get(), retry.deadline);
+        attempt = AwaitReply(session, reply.get(), retry.deadline);
     }
     // An answer past the cap is a failed step, like a refused address, and is not asked again.
     if (attempt == Attempt::ShuttingDown || attempt == Attempt::TooLarge) {
@@ -173,17 +173,17 @@ FetchedPage FetchPageTold(const FetchContext& context, const QString& requested,
         fetched.answer = status.isValid() ? FetchAnswer::Answered : FetchAnswer::NoConnection;
         fetched.status = status.toInt();
         if (!TransportFailed(reply.get()))
-            page = DecodeCodePage936(context.http.ReadBody(*reply));
+            page = DecodeCodePage936(session.http.ReadBody(*reply));
     }
     reply.reset();
     fetched.text = page;
 
     // The requested address decides, never the one the client was redirected to.
-    if (text::Contains(address, context.settings.detailSkipHost) || fetched.Gone())
+    if (text::Contains(address, session.settings.detailSkipHost) || fetched.Gone())
         return fetched;
-    if (IsRestricted(context, page) && (text::Contains(address, context.settings.marketDomainB) ||
-                                        text::Contains(address, context.settings.marketDomainA))) {
-        const HandOffResult handedOff = context.handOff.HandOffToBrowser(address);
+    if (IsRestricted(session, page) && (text::Contains(address, session.settings.marketDomainB) ||
+                                        text::Contains(address, session.settings.marketDomainA))) {
+        const HandOffResult handedOff = session.BrowserHandOff().HandOffToBrowser(address);
         fetched.text = handedOff.page;
         fetched.handOff = handedOff.end;
     }

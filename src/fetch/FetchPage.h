@@ -1,7 +1,7 @@
 // The one HTTP GET of the program, with its limits, retry and restriction test.
 #pragma once
 
-#include "fetch/FetchContext.h"
+#include "session/Session.h"
 
 #include <QString>
 #include <QUrl>
@@ -50,13 +50,13 @@ struct FetchedPage {
 std::optional<QUrl> FetchPageRequestUrl(const QString& address);
 
 // A page whose answer was 404 or 410 is never handed to the browser: a gone offer is no login.
-FetchedPage FetchPageTold(const FetchContext& context, const QString& address, FetchMode mode);
-inline FetchResult FetchPage(const FetchContext& context, const QString& address, FetchMode mode) {
-    return FetchPageTold(context, address, mode).text;
+FetchedPage FetchPageTold(const Session& session, const QString& address, FetchMode mode);
+inline FetchResult FetchPage(const Session& session, const QString& address, FetchMode mode) {
+    return FetchPageTold(session, address, mode).text;
 }
 
 // The page as the caller goes on with it: a refused address leaves `previous`.
-inline QString FetchPageOr(const FetchContext& context, const QString& address, FetchMode mode,
+inline QString FetchPageOr(const Session& session, const QString& address, FetchMode mode,
                            const QString& previous) {
-    return FetchPage(context, address, mode).value_or(previous);
+    return FetchPage(session, address, mode).value_or(previous);
 }

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "fetch/BrowserWindowHost.h"
-#include "fetch/HandOff.h"
+#include "session/HandOff.h"
 #include "platform/Shutdown.h"
 #include "platform/Timing.h"
 #include "session/SessionFields.h"

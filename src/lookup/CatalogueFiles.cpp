@@ -3,11 +3,11 @@
 #include "fetch/FetchPage.h"
 #include "shell/ServiceEndpoints.h"
 
-CatalogueTexts FetchCatalogueFiles(const FetchContext& context) {
+CatalogueTexts FetchCatalogueFiles(const Session& session) {
     CatalogueTexts texts;
-    texts.prefixText = FetchPageOr(context, PrefixFileAddress(context.settings),
+    texts.prefixText = FetchPageOr(session, PrefixFileAddress(session.settings),
                                    FetchMode::NormalWait, texts.prefixText);
-    texts.categoryText = FetchPageOr(context, CategoryFileAddress(context.settings),
+    texts.categoryText = FetchPageOr(session, CategoryFileAddress(session.settings),
                                      FetchMode::NormalWait, texts.categoryText);
     return texts;
 }

@@ -1,7 +1,7 @@
 // Fetches the two catalogue files that the service publishes on its primary host.
 #pragma once
 
-#include "fetch/FetchContext.h"
+#include "session/Session.h"
 
 #include <QString>
 
@@ -12,4 +12,4 @@ struct CatalogueTexts {
 
 // Both files from ServiceHostA, the prefix file first; the second request is sent whatever
 // the first gave. A file that could not be fetched is empty text.
-CatalogueTexts FetchCatalogueFiles(const FetchContext& context);
+CatalogueTexts FetchCatalogueFiles(const Session& session);

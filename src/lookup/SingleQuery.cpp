@@ -15,10 +15,10 @@ std::optional<QString> CheckSingleQueryInput(const QString& address) {
     return std::nullopt;
 }
 
-SingleQueryResult RunSingleQuery(const AppContext& context, const QString& address) {
-    const CommandRuleTable table = FetchCommandRuleTable(context, kSingleQueryStamps);
+SingleQueryResult RunSingleQuery(const Session& session, const QString& address) {
+    const CommandRuleTable table = FetchCommandRuleTable(session, kSingleQueryStamps);
     QueryCatalogue catalogue;
-    SingleQueryResult result = RunSingleQueryOn(context, table.table, catalogue, address);
+    SingleQueryResult result = RunSingleQueryOn(session, table.table, catalogue, address);
     result.serviceAnswered = table.answered;
     return result;
 }
@@ -33,16 +33,16 @@ QString CategoryLineText(const QString& category) {
     return category;
 }
 
-const CatalogueTexts& QueryCatalogue::Texts(const FetchContext& context) {
+const CatalogueTexts& QueryCatalogue::Texts(const Session& session) {
     if (!m_texts)
-        m_texts = FetchCatalogueFiles(context);
+        m_texts = FetchCatalogueFiles(session);
     return *m_texts;
 }
 
-SingleQueryResult RunSingleQueryOn(const AppContext& context, const RuleTable& table,
+SingleQueryResult RunSingleQueryOn(const Session& session, const RuleTable& table,
                                    QueryCatalogue& catalogue, const QString& address) {
     const AcquiredPage acquired =
-        AcquireProductPage(context.fetch, context.resolver, address, table[kGenuinePageEntry],
+        AcquireProductPage(session, address, table[kGenuinePageEntry],
                            SecondFetch::AfterHandOffOnly);
     const QString& page = acquired.page;
     SingleQueryResult result;
@@ -53,7 +53,7 @@ SingleQueryResult RunSingleQueryOn(const AppContext& context, const RuleTable& t
 
     QString category;
     if (IsNumericText(result.identifier)) {
-        const CatalogueTexts& texts = catalogue.Texts(context.fetch);
+        const CatalogueTexts& texts = catalogue.Texts(session);
         const CategoryLookup lookup =
             LookupCategoryPath(result.identifier, texts.prefixText, texts.categoryText);
         // A record whose path the line would not show (blank, "error") is no category.

@@ -3,7 +3,7 @@
 
 #include "fetch/AcquireProductPage.h"
 #include "lookup/CatalogueFiles.h"
-#include "shell/AppContext.h"
+#include "session/Session.h"
 #include "shell/RuleTable.h"
 
 #include <QString>
@@ -24,7 +24,7 @@ struct SingleQueryResult {
 };
 
 // Runs the query on an address that passed the checks.
-SingleQueryResult RunSingleQuery(const AppContext& context, const QString& address);
+SingleQueryResult RunSingleQuery(const Session& session, const QString& address);
 
 // What Label3 shows after "商品类目：": the not-found text for a blank category or one that
 // holds "error".
@@ -35,7 +35,7 @@ bool IsShownCategory(QStringView category);
 // The catalogue of one run: fetched when the first numeric identifier needs it, then kept.
 class QueryCatalogue {
 public:
-    const CatalogueTexts& Texts(const FetchContext& context);
+    const CatalogueTexts& Texts(const Session& session);
 
 private:
     std::optional<CatalogueTexts> m_texts;
@@ -43,5 +43,5 @@ private:
 
 // The query after its rule-table fetch, on `table` and `catalogue`, so that the queries of
 // one run share both; RunSingleQuery is this on a table and catalogue of its own.
-SingleQueryResult RunSingleQueryOn(const AppContext& context, const RuleTable& table,
+SingleQueryResult RunSingleQueryOn(const Session& session, const RuleTable& table,
                                    QueryCatalogue& catalogue, const QString& address);

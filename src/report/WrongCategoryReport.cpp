@@ -47,25 +47,25 @@ QString ReportKind(bool noCategorySelected) {
     return noCategorySelected ? QStringLiteral("1") : QStringLiteral("2");
 }
 
-ReportOutcome RunWrongCategoryReport(const AppContext& context, const QString& address,
+ReportOutcome RunWrongCategoryReport(const Session& session, const QString& address,
                                      const QString& kind) {
     ReportOutcome outcome;
     outcome.offerId = OfferIdFromUrl(address).text;
-    const CommandRuleTable rules = FetchCommandRuleTable(context, kReportStamps);
+    const CommandRuleTable rules = FetchCommandRuleTable(session, kReportStamps);
     const RuleTable& table = rules.table;
     outcome.serviceAnswered = rules.answered;
-    const AcquiredPage acquired = AcquireProductPage(context.fetch, context.resolver, address,
+    const AcquiredPage acquired = AcquireProductPage(session, address,
                                                      table[kGenuinePageEntry], SecondFetch::Always);
     outcome.lmid = ExtractReportedCategoryId(table, acquired.page);
     outcome.pageObtained = !acquired.page.isEmpty();
     outcome.page = acquired.outcome;
 
     // Query values are encoded, so nothing from the page can add parameters of its own.
-    const QString request = ReportAddress(context.fetch.settings, QueryValue(outcome.offerId),
+    const QString request = ReportAddress(session.settings, QueryValue(outcome.offerId),
                                           QueryValue(outcome.lmid), kind);
-    QString answer = FetchPageOr(context.fetch, request, FetchMode::NormalWait, QString());
+    QString answer = FetchPageOr(session, request, FetchMode::NormalWait, QString());
     if (!text::Contains(answer, u"提交成功"))
-        answer = FetchPageOr(context.fetch, request, FetchMode::NormalWait, answer);
+        answer = FetchPageOr(session, request, FetchMode::NormalWait, answer);
     outcome.accepted = text::Contains(answer, u"提交成功");
     outcome.message = outcome.accepted ? QStringLiteral("提交网址成功！")
                                        : QStringLiteral("没有提交成功，请再提交网址");

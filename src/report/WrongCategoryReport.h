@@ -2,7 +2,7 @@
 #pragma once
 
 #include "fetch/AcquireProductPage.h"
-#include "shell/AppContext.h"
+#include "session/Session.h"
 
 #include <QString>
 
@@ -33,5 +33,5 @@ struct ReportOutcome {
 
 // Fetches the page afresh, cuts the category identifier out and reports it to host A, once
 // more when the first answer does not confirm it.
-ReportOutcome RunWrongCategoryReport(const AppContext& context, const QString& address,
+ReportOutcome RunWrongCategoryReport(const Session& session, const QString& address,
                                      const QString& kind);

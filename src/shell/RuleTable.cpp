@@ -26,21 +26,21 @@ bool IsRuleTableAnswer(const QString& answer) {
     return text::Contains(text::Trim(answer), u"qomra");
 }
 
-StartupRuleTable FetchStartupRuleTable(AppContext& context) {
-    context.hosts = ServiceHosts::Initial(context.fetch.settings);
+StartupRuleTable FetchStartupRuleTable(Session& session) {
+    session.hosts = ServiceHosts::Initial(session.settings);
     StartupRuleTable result;
     FetchedPage fetched =
-        FetchPageTold(context.fetch, StartupRuleTableAddress(context.hosts.PrimaryServiceBase),
+        FetchPageTold(session, StartupRuleTableAddress(session.hosts.PrimaryServiceBase),
                       FetchMode::ShortWait);
     result.answered = fetched.answer == FetchAnswer::Answered;
     QString answer = fetched.text.value_or(QString());
     if (!IsRuleTableAnswer(answer)) {
         fetched = FetchPageTold(
-            context.fetch, StartupRuleTableAddress(context.fetch.settings.serviceHostB + u"/soft/"),
+            session, StartupRuleTableAddress(session.settings.serviceHostB + u"/soft/"),
             FetchMode::ShortWait);
         result.answered |= fetched.answer == FetchAnswer::Answered;
         answer = fetched.text.value_or(answer);
-        std::swap(context.hosts.PrimaryServiceBase, context.hosts.SecondaryServiceBase);
+        std::swap(session.hosts.PrimaryServiceBase, session.hosts.SecondaryServiceBase);
     }
     result.valid = IsRuleTableAnswer(answer);
     if (result.valid)
@@ -48,17 +48,17 @@ StartupRuleTable FetchStartupRuleTable(AppContext& context) {
     return result;
 }
 
-CommandRuleTable FetchCommandRuleTable(const AppContext& context, RuleTableStamps stamps) {
-    const QString id = EncodeInstallationId(text::Trim(context.session.InstallationId));
+CommandRuleTable FetchCommandRuleTable(const Session& session, RuleTableStamps stamps) {
+    const QString id = EncodeInstallationId(text::Trim(session.fields.InstallationId));
     CommandRuleTable result;
     FetchedPage fetched = FetchPageTold(
-        context.fetch, RuleTableAddress(context.hosts.PrimaryServiceBase, id, stamps.first),
+        session, RuleTableAddress(session.hosts.PrimaryServiceBase, id, stamps.first),
         FetchMode::NormalWait);
     result.answered = fetched.answer == FetchAnswer::Answered;
     QString answer = fetched.text.value_or(QString());
     if (!IsRuleTableAnswer(answer)) {
         fetched = FetchPageTold(
-            context.fetch, RuleTableAddress(context.hosts.SecondaryServiceBase, id, stamps.second),
+            session, RuleTableAddress(session.hosts.SecondaryServiceBase, id, stamps.second),
             FetchMode::NormalWait);
         result.answered |= fetched.answer == FetchAnswer::Answered;
         answer = fetched.text.value_or(answer);

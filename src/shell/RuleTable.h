@@ -1,7 +1,7 @@
 // The service's rule table: markers and addresses, fetched afresh for every use.
 #pragma once
 
-#include "shell/AppContext.h"
+#include "session/Session.h"
 
 #include <QString>
 
@@ -44,7 +44,7 @@ struct StartupRuleTable {
 };
 
 // Start-up exchange: short waits, host B on failure, and then B first for the whole run.
-StartupRuleTable FetchStartupRuleTable(AppContext& context);
+StartupRuleTable FetchStartupRuleTable(Session& session);
 
 // The t values of a command's two rule-table requests (primary, secondary host).
 struct RuleTableStamps {
@@ -62,12 +62,12 @@ struct CommandRuleTable {
 };
 
 // A command's exchange: primary host, then secondary, with the installation identifier.
-CommandRuleTable FetchCommandRuleTable(const AppContext& context, RuleTableStamps stamps);
-inline RuleTable FetchRuleTable(const AppContext& context, RuleTableStamps stamps) {
-    return FetchCommandRuleTable(context, stamps).table;
+CommandRuleTable FetchCommandRuleTable(const Session& session, RuleTableStamps stamps);
+inline RuleTable FetchRuleTable(const Session& session, RuleTableStamps stamps) {
+    return FetchCommandRuleTable(session, stamps).table;
 }
-inline RuleTable FetchRuleTable(const AppContext& context, qint64 firstStamp, qint64 secondStamp) {
-    return FetchRuleTable(context, RuleTableStamps{firstStamp, secondStamp});
+inline RuleTable FetchRuleTable(const Session& session, qint64 firstStamp, qint64 secondStamp) {
+    return FetchRuleTable(session, RuleTableStamps{firstStamp, secondStamp});
 }
 
 // The form in which the installation identifier travels: positions 2/11 and 6/15 exchanged.

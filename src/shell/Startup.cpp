@@ -4,14 +4,14 @@
 #include "shell/RuleTable.h"
 #include "shell/VersionCheck.h"
 
-StartupRuleTable RunStartupExchange(AppContext& context) {
-    const StartupRuleTable startup = FetchStartupRuleTable(context);
+StartupRuleTable RunStartupExchange(Session& session) {
+    const StartupRuleTable startup = FetchStartupRuleTable(session);
     if (startup.valid) {
-        context.session.TutorialUrl = startup.table[kTutorialUrlEntry];
-        context.session.BrowserUrl = startup.table[kBrowserUrlEntry];
-        CheckForNewerVersion(context);
+        session.fields.TutorialUrl = startup.table[kTutorialUrlEntry];
+        session.fields.BrowserUrl = startup.table[kBrowserUrlEntry];
+        CheckForNewerVersion(session);
     }
-    context.session.InstallationId = InstallationId();
+    session.fields.InstallationId = InstallationId();
     return startup;
 }
 

@@ -27,12 +27,12 @@ bool IsNewerVersion(const QString& versionText) {
     return text::CompareIntegerTexts(text::TenthsRounded(*number), text::TenthsRounded(*own)) > 0;
 }
 
-void CheckForNewerVersion(AppContext& context) {
+void CheckForNewerVersion(Session& session) {
     const QString answer =
-        FetchPageOr(context.fetch, VersionFileAddress(context.hosts.PrimaryServiceBase),
+        FetchPageOr(session, VersionFileAddress(session.hosts.PrimaryServiceBase),
                     FetchMode::NormalWait, QString());
     if (!IsNewerVersion(answer))
         return;
-    if (context.prompts.Confirm(QStringLiteral("已有最新版本,请下载更新")))
-        OpenLink(context.links, context.fetch.settings.downloadPageUrl);
+    if (session.prompts.Confirm(QStringLiteral("已有最新版本,请下载更新")))
+        OpenLink(session.links, session.settings.downloadPageUrl);
 }

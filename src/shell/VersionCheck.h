@@ -1,7 +1,7 @@
 // Offers the download page when the service publishes a newer version.
 #pragma once
 
-#include "shell/AppContext.h"
+#include "session/Session.h"
 
 #include <QString>
 
@@ -10,4 +10,4 @@ inline constexpr char16_t ProgramVersion[] = u"2.0";
 // True when the version file's text names a version above ours once rounded to tenths.
 bool IsNewerVersion(const QString& versionText);
 
-void CheckForNewerVersion(AppContext& context);
+void CheckForNewerVersion(Session& session);

@@ -114,13 +114,12 @@ private Q_SLOTS:
 #else
         TestRig rig;
 #endif
-        Platform platform = rig.AsPlatform();
         std::unique_ptr<QWidget> shown;
         if (window == u"Form1")
-            shown = std::make_unique<Form1>(platform);
+            shown = std::make_unique<Form1>(rig.session);
 #ifdef VORLENA_TEST_BROWSER_WINDOW
         else
-            shown = std::make_unique<Form4>(rig.session, rig.settings, rig.prompts, rig.links,
+            shown = std::make_unique<Form4>(rig.session.fields, rig.settings, rig.prompts, rig.links,
                                             rig.web.Profile(), rig.shutdown);
 #endif
         shown->show();

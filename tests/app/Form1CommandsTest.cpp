@@ -31,7 +31,6 @@ class Form1CommandsTest : public QObject {
     TestHttpServer* m_service = nullptr;
     TestHttpServer* m_market = nullptr;
     std::unique_ptr<TestRig> m_rig;
-    std::unique_ptr<Platform> m_platform;
     std::unique_ptr<Form1> m_form;
 
     template <typename W = QWidget> W* Control(const char16_t* name) {
@@ -84,15 +83,13 @@ private Q_SLOTS:
         Settings settings = TestSettings(m_service->BaseUrl());
         settings.marketDomainA = m_market->HostAndPort(); // the URL list takes only its host
         m_rig = std::make_unique<TestRig>(settings);
-        m_platform = std::make_unique<Platform>(m_rig->AsPlatform());
-        m_form = std::make_unique<Form1>(*m_platform);
+        m_form = std::make_unique<Form1>(m_rig->session);
         m_form->LeaveBusyState();
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     }
     void cleanup() {
         m_form.reset();
-        m_platform.reset();
         m_rig.reset();
         delete m_service;
         delete m_market;
@@ -182,8 +179,8 @@ private Q_SLOTS:
     void missingBrowserProgramIsSaid() {
         QTemporaryDir installation;
         m_form.reset();
-        m_platform->browserProgram = installation.filePath(u"vorlena-browser"_qs);
-        m_form = std::make_unique<Form1>(*m_platform);
+        m_rig->session.folders.browserProgram = installation.filePath(u"vorlena-browser"_qs);
+        m_form = std::make_unique<Form1>(m_rig->session);
         m_form->LeaveBusyState();
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));

@@ -47,7 +47,6 @@ class Form1DropTest : public QObject {
     TestHttpServer* m_service = nullptr;
     TestHttpServer* m_market = nullptr;
     std::unique_ptr<TestRig> m_rig;
-    std::unique_ptr<Platform> m_platform;
     std::unique_ptr<Form1> m_form;
     QTemporaryDir m_dir;
 
@@ -115,15 +114,13 @@ private Q_SLOTS:
         Settings settings = TestSettings(m_service->BaseUrl());
         settings.marketDomainA = m_market->HostAndPort(); // the URL list takes only its host
         m_rig = std::make_unique<TestRig>(settings);
-        m_platform = std::make_unique<Platform>(m_rig->AsPlatform());
-        m_form = std::make_unique<Form1>(*m_platform);
+        m_form = std::make_unique<Form1>(m_rig->session);
         m_form->LeaveBusyState();
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     }
     void cleanup() {
         m_form.reset();
-        m_platform.reset();
         m_rig.reset();
         delete m_service;
         delete m_market;

@@ -61,7 +61,6 @@ class Form1EndToEndTest : public QObject {
     std::unique_ptr<DemoMarket> m_market;
     std::unique_ptr<CompanionService> m_service;
     std::unique_ptr<TestRig> m_rig;
-    std::unique_ptr<Platform> m_platform;
     std::unique_ptr<InProcessBrowserLink> m_browser;
     std::unique_ptr<Form1> m_form;
 
@@ -96,20 +95,17 @@ private Q_SLOTS:
         settings.loginPageUrl = m_market->BaseUrlA() + u"/member/signin.htm";
         settings.securityCheckHost = QString::fromUtf16(build_settings::SecurityCheckHost);
         m_rig = std::make_unique<TestRig>(settings, EndToEndTiming());
-        m_platform = std::make_unique<Platform>(m_rig->AsPlatform());
         // The window and the browser meet in the shared cookie file, as across processes.
-        m_rig->http.UseCookieFile(ClientCookieFilePath(m_platform->webProfileFolder),
+        m_rig->http.UseCookieFile(ClientCookieFilePath(m_rig->session.folders.webProfile),
                                   m_rig->shutdown);
         m_browser = std::make_unique<InProcessBrowserLink>(m_rig->prompts, m_rig->links);
-        m_platform->browserLink = m_browser.get();
-        m_form = std::make_unique<Form1>(*m_platform);
+        m_form = std::make_unique<Form1>(m_rig->session, m_browser.get());
         m_form->RunStartupSequence();
         m_form->show();
     }
     void cleanup() {
         m_form.reset();
         m_browser.reset();
-        m_platform.reset();
         m_rig.reset();
     }
     void cleanupTestCase() {

@@ -150,7 +150,6 @@ class Form1Test : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestRig> m_rig;
-    std::unique_ptr<Platform> m_platform;
     std::unique_ptr<Form1> m_form;
 
     template <typename W = QWidget> W* Control(const char* name) {
@@ -160,15 +159,13 @@ class Form1Test : public QObject {
 private Q_SLOTS:
     void init() {
         m_rig = std::make_unique<TestRig>();
-        m_platform = std::make_unique<Platform>(m_rig->AsPlatform());
-        m_form = std::make_unique<Form1>(*m_platform);
+        m_form = std::make_unique<Form1>(m_rig->session);
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     }
 
     void cleanup() {
         m_form.reset();
-        m_platform.reset();
         m_rig.reset();
     }
 
@@ -459,7 +456,7 @@ private Q_SLOTS:
     }
 
     void firstPaintIsSignalledOnce() {
-        Form1 form(*m_platform);
+        Form1 form(m_rig->session);
         QSignalSpy painted(&form, &Form1::firstPainted);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -480,7 +477,7 @@ private Q_SLOTS:
         }
         m_rig->settings.serviceHostA = hostA.BaseUrl();
         m_rig->settings.serviceHostB = hostB.BaseUrl();
-        Form1 form(*m_platform);
+        Form1 form(m_rig->session);
         form.RunStartupSequence();
         // The rig reached both hosts, and neither was asked for the version.
         QCOMPARE(hostA.RequestsFor("/soft/qomra/get_lm2.asp").size(), 1);
@@ -509,18 +506,10 @@ private Q_SLOTS:
         m_rig->settings.serviceHostA = service.BaseUrl();
         GatedProxyLookup lookup;
         HttpClient http(m_rig->settings.userAgent, lookup.Lookup(), std::chrono::milliseconds(200));
-        Platform platform{m_rig->settings,
-                          m_rig->timing,
-                          http,
-                          m_rig->shutdown,
-                          m_rig->prompts,
-                          m_rig->links,
-                          m_rig->files,
-                          m_rig->documents.path(),
-                          m_rig->documents.filePath(QStringLiteral("web")),
-                          QString(),
-                          nullptr};
-        Form1 form(platform);
+        Session session({m_rig->settings, m_rig->timing, m_rig->shutdown, http, m_rig->prompts,
+                         m_rig->files, m_rig->links},
+                        m_rig->session.folders);
+        Form1 form(session);
         // As the program starts: the start-up exchange, then the window.
         form.RunStartupSequence();
         form.show();
@@ -542,7 +531,7 @@ private Q_SLOTS:
                       TestResponse::Ok("qomra#0#http://help.test/#14#http://signin.test/#17#"));
         service.Route("/soft/qomra/s_ver.txt", TestResponse::Ok("2.1"));
         m_rig->settings.serviceHostA = service.BaseUrl();
-        Form1 form(*m_platform);
+        Form1 form(m_rig->session);
         QList<bool> visibleAtPrompt;
         m_rig->prompts.answers = {false};
         m_rig->prompts.onShow = [&] { visibleAtPrompt << form.isVisible(); };
@@ -561,16 +550,16 @@ private Q_SLOTS:
         QVERIFY(session.BrowserUrl.isEmpty());
         QVERIFY(session.BrowserClosed.isEmpty());
         QVERIFY(session.CapturedPageHtml.isEmpty());
-        AppContext& context = m_form->Context();
-        QCOMPARE(&context.session, &m_form->Session());
+        Session& context = m_form->Context();
+        QCOMPARE(&context.fields, &m_form->Session());
         QCOMPARE(context.hosts.PrimaryServiceBase, m_rig->settings.serviceHostA + u"/soft/");
         QCOMPARE(context.hosts.SecondaryServiceBase, m_rig->settings.serviceHostB + u"/soft/");
         QCOMPARE(&context.links, static_cast<LinkOpener*>(&m_rig->links));
         QCOMPARE(&context.prompts, static_cast<Prompts*>(&m_rig->prompts));
-        QCOMPARE(&context.fetch.http, &m_rig->http);
+        QCOMPARE(&context.http, &m_rig->http);
         // The hand-off works on the window's own session: a spent counter refuses at once.
         m_form->Session().PopupCount = u"99"_qs;
-        const HandOffResult refused = context.fetch.handOff.HandOffToBrowser(u"http://x.test/"_qs);
+        const HandOffResult refused = context.BrowserHandOff().HandOffToBrowser(u"http://x.test/"_qs);
         QCOMPARE(refused.page, QString());
         QCOMPARE(refused.end, HandOffEnd::PopupsSpent);
         QCOMPARE(m_form->Session().PopupCount, u"99"_qs);

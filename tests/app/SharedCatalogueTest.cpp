@@ -73,8 +73,7 @@ private Q_SLOTS:
         TestRig rig(settings);
         rig.http.KeepCopies(cache + u"/Vorlena/Vorlena/catalogue", CatalogueFileUrls(settings),
                             rig.shutdown);
-        Platform platform = rig.AsPlatform();
-        Form1 form(platform);
+        Form1 form(rig.session);
         form.LeaveBusyState();
         form.show();
         const auto query = [&form] {

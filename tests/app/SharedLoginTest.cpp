@@ -63,8 +63,7 @@ private Q_SLOTS:
         Settings windowSettings = settings;
         TestRig rig(windowSettings);
         rig.http.UseCookieFile(ClientCookieFilePath(profile), rig.shutdown);
-        Platform platform = rig.AsPlatform();
-        Form1 form(platform);
+        Form1 form(rig.session);
         form.LeaveBusyState();
         form.show();
         const auto query = [&form](const QString& address) {

@@ -67,7 +67,6 @@ class WindowBrowserProgramTest : public QObject {
     TestHttpServer m_service;
     TestHttpServer m_market;
     std::unique_ptr<TestRig> m_rig;
-    std::unique_ptr<Platform> m_platform;
     std::unique_ptr<Form1> m_form;
 
     void Click(const char16_t* name) {
@@ -105,17 +104,15 @@ private Q_SLOTS:
         Timing timing = ShortTiming();
         timing.resolve = 30s;
         m_rig = std::make_unique<TestRig>(settings, timing);
-        m_platform = std::make_unique<Platform>(m_rig->AsPlatform());
-        m_platform->browserProgram = QStringLiteral(VORLENA_BROWSER_PROGRAM);
-        m_rig->http.UseCookieFile(ClientCookieFilePath(m_platform->webProfileFolder),
+        m_rig->session.folders.browserProgram = QStringLiteral(VORLENA_BROWSER_PROGRAM);
+        m_rig->http.UseCookieFile(ClientCookieFilePath(m_rig->session.folders.webProfile),
                                   m_rig->shutdown);
-        m_form = std::make_unique<Form1>(*m_platform);
+        m_form = std::make_unique<Form1>(m_rig->session);
         m_form->RunStartupSequence();
         m_form->show();
     }
     void cleanup() {
         m_form.reset();
-        m_platform.reset();
         m_rig.reset();
     }
 
@@ -151,7 +148,7 @@ private Q_SLOTS:
         m_form->Session().BrowserUrl = m_market.BaseUrl() + u"/member/signin.htm";
         Click(u"Command4");
         QVERIFY(Loaded(u"2"_qs));
-        const QString file = ClientCookieFilePath(m_platform->webProfileFolder);
+        const QString file = ClientCookieFilePath(m_rig->session.folders.webProfile);
         QVERIFY(QTest::qWaitFor([&] { return Read(file).contains(u"login=yes"); }, 30000));
         m_form->findChild<QLineEdit*>(u"Text2"_qs)->setText(m_market.BaseUrl() + u"/offer/1.html");
         Click(u"Command7");

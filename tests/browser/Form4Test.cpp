@@ -1,6 +1,6 @@
 #include "browser/WebRig.h"
-#include "desktop/QtPrompts.h"
 #include "session/ApplicationIdentity.h"
+#include "desktop/QtPrompts.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -63,12 +63,12 @@ private Q_SLOTS:
     }
 
     void init() {
-        m_rig->session = SessionFields();
+        m_rig->session.fields = SessionFields();
         m_rig->prompts.shown.clear();
         m_rig->prompts.answers.clear();
         m_rig->prompts.onShow = nullptr;
         m_rig->links.opened.clear();
-        m_browser = std::make_unique<BrowserWindow>(m_rig->session, m_rig->settings, m_rig->prompts,
+        m_browser = std::make_unique<BrowserWindow>(m_rig->session.fields, m_rig->settings, m_rig->prompts,
                                                     m_rig->links, m_rig->web, m_rig->shutdown,
                                                     m_rig->timing);
         m_server->ClearRequests();
@@ -148,37 +148,37 @@ private Q_SLOTS:
     void loadingNavigatesAndCounts() {
         QFETCH(QString, browserUrl);
         QFETCH(QByteArray, expectedPath);
-        m_rig->session.BrowserUrl = browserUrl == u"OFFER" ? Url("/offer/1.html") : browserUrl;
-        m_rig->session.PopupCount = u"7"_qs;
+        m_rig->session.fields.BrowserUrl = browserUrl == u"OFFER" ? Url("/offer/1.html") : browserUrl;
+        m_rig->session.fields.PopupCount = u"7"_qs;
         QVERIFY(OpenLoaded());
         QCOMPARE(m_server->RequestsFor(expectedPath).size(), 1);
         QVERIFY(ShowsPath(expectedPath.constData()));
-        QCOMPARE(m_rig->session.PopupCount, u"8"_qs);
+        QCOMPARE(m_rig->session.fields.PopupCount, u"8"_qs);
         QVERIFY(m_rig->prompts.shown.isEmpty());
         QCOMPARE(Text3()->text(), u"输入网址"_qs);
     }
 
     void saveButtonWaitsForFirstDownload() {
-        m_rig->session.BrowserUrl = Url("/offer/1.html");
+        m_rig->session.fields.BrowserUrl = Url("/offer/1.html");
         m_browser->ShowBrowserWindow();
         QVERIFY(!Button(Window(), "Command2")->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(Button(Window(), "Command2")->isEnabled(), 10000);
     }
 
     void openWindowIsOnlyRaised() {
-        m_rig->session.BrowserUrl = Url("/offer/1.html");
+        m_rig->session.fields.BrowserUrl = Url("/offer/1.html");
         QVERIFY(OpenLoaded());
-        m_rig->session.BrowserUrl = Url("/offer/2.html");
+        m_rig->session.fields.BrowserUrl = Url("/offer/2.html");
         m_browser->ShowBrowserWindow();
         QTest::qWait(300);
         QCOMPARE(Hits("/offer/2.html"), 0);
         QCOMPARE(Hits("/offer/1.html"), 1);
-        QCOMPARE(m_rig->session.PopupCount, u"2"_qs);
+        QCOMPARE(m_rig->session.fields.PopupCount, u"2"_qs);
         QVERIFY(ShowsPath("/offer/1.html"));
     }
 
     void eachLoadingStartsFromTheInitialLayout() {
-        m_rig->session.BrowserUrl = Url("/offer/1.html");
+        m_rig->session.fields.BrowserUrl = Url("/offer/1.html");
         QVERIFY(OpenLoaded());
         Text3()->setText(Url("/offer/2.html"));
         Button(Window(), "Command7")->click();
@@ -193,7 +193,7 @@ private Q_SLOTS:
         Button(Window(), "Command5")->click();
         QTest::qWait(300);
         QVERIFY(ShowsPath("/offer/1.html"));
-        QCOMPARE(m_rig->session.PopupCount, u"3"_qs);
+        QCOMPARE(m_rig->session.fields.PopupCount, u"3"_qs);
     }
 
     void openAddress_data() {
@@ -215,13 +215,13 @@ private Q_SLOTS:
         QFETCH(QString, browserUrl);
         QFETCH(QByteArray, expectedPath);
         QFETCH(bool, refused);
-        m_rig->session.BrowserUrl = Url("/offer/1.html");
+        m_rig->session.fields.BrowserUrl = Url("/offer/1.html");
         QVERIFY(OpenLoaded());
         m_server->ClearRequests();
         if (browserUrl.startsWith(u'/'))
             browserUrl = m_server->BaseUrl() + browserUrl;
         if (!browserUrl.isNull())
-            m_rig->session.BrowserUrl = browserUrl;
+            m_rig->session.fields.BrowserUrl = browserUrl;
         Text3()->setText(typed.replace(u"HOST"_qs, m_server->HostAndPort()));
         Button(Window(), "Command7")->click();
         if (!expectedPath.isEmpty()) {
@@ -254,11 +254,11 @@ private Q_SLOTS:
         QFETCH(QByteArray, expectedPath);
         address.replace(u"LOCAL"_qs, LocalSecret()).replace(u"WEB"_qs, m_server->BaseUrl());
         if (address.startsWith(u"OPENER?")) { // the page's own window.open
-            m_rig->session.BrowserUrl = Url("/offer/1.html");
+            m_rig->session.fields.BrowserUrl = Url("/offer/1.html");
             QVERIFY(OpenLoaded());
             View(Window())->page()->runJavaScript(u"window.open('"_qs + address.mid(7) + u"')"_qs);
         } else {
-            m_rig->session.BrowserUrl = address;
+            m_rig->session.fields.BrowserUrl = address;
             m_browser->ShowBrowserWindow();
         }
         if (!expectedPath.isEmpty()) {
@@ -274,9 +274,9 @@ private Q_SLOTS:
 
     // The placeholder loads what the service sent: a script address runs nothing on the page.
     void placeholderRunsNoScriptAddress() {
-        m_rig->session.BrowserUrl = Url("/offer/1.html");
+        m_rig->session.fields.BrowserUrl = Url("/offer/1.html");
         QVERIFY(OpenLoaded());
-        m_rig->session.BrowserUrl = u"javascript:document.title='ran'"_qs;
+        m_rig->session.fields.BrowserUrl = u"javascript:document.title='ran'"_qs;
         Button(Window(), "Command7")->click();
         QTest::qWait(500);
         QVERIFY(ShowsPath("/offer/1.html"));
@@ -324,12 +324,12 @@ private Q_SLOTS:
         Button(Window(), "Command2")->click();
         QCOMPARE(m_rig->prompts.shown, QStringList{u"网页打开未全部完成，是否强制停止并退出？"_qs});
         QVERIFY(Window()->isVisible());
-        QVERIFY(m_rig->session.BrowserClosed.isEmpty());
+        QVERIFY(m_rig->session.fields.BrowserClosed.isEmpty());
         QCOMPARE(closed.size(), 0);
 
         Button(Window(), "Command2")->click();
         QCOMPARE(m_rig->prompts.shown.size(), 2);
-        QCOMPARE(m_rig->session.BrowserClosed, u"ieok"_qs);
+        QCOMPARE(m_rig->session.fields.BrowserClosed, u"ieok"_qs);
         QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, 10000);
         QVERIFY(!Window()->isVisible());
     }
@@ -349,15 +349,15 @@ private Q_SLOTS:
     }
     void closingWritesFlagAndCapture() {
         QFETCH(QString, how);
-        m_rig->session.BrowserUrl = Url("/offer/2.html");
+        m_rig->session.fields.BrowserUrl = Url("/offer/2.html");
         QVERIFY(OpenLoaded());
         QSignalSpy closed(Window(), &Form4::closed);
         QSignalSpy hostClosed(m_browser.get(), &BrowserWindow::browserWindowClosed);
         // The flag must not be seen before the capture is written.
         bool captureWrittenWithFlag = false;
         connect(m_browser.get(), &BrowserWindow::browserWindowClosed, this, [&] {
-            captureWrittenWithFlag = m_rig->session.BrowserClosed == u"ieok" &&
-                                     m_rig->session.CapturedPageHtml.contains(u"offer two");
+            captureWrittenWithFlag = m_rig->session.fields.BrowserClosed == u"ieok" &&
+                                     m_rig->session.fields.CapturedPageHtml.contains(u"offer two");
         });
         if (how == u"Command2")
             Button(Window(), "Command2")->click();
@@ -369,8 +369,8 @@ private Q_SLOTS:
         QVERIFY(!Window()->isVisible());
         QCOMPARE(hostClosed.size(), 1);
         QVERIFY(captureWrittenWithFlag);
-        QVERIFY(m_rig->session.CapturedPageHtml.startsWith(u"<html"));
-        QVERIFY(m_rig->session.CapturedPageHtml.endsWith(u"</html>"));
+        QVERIFY(m_rig->session.fields.CapturedPageHtml.startsWith(u"<html"));
+        QVERIFY(m_rig->session.fields.CapturedPageHtml.endsWith(u"</html>"));
     }
 
     void closingTheMainWindowLeavesAClosedWindowAlone() {
@@ -378,17 +378,17 @@ private Q_SLOTS:
         m_browser->CloseBrowserWindow(); // never shown
         QVERIFY(OpenLoaded());
         Window()->close();
-        m_rig->session.BrowserClosed.clear();
+        m_rig->session.fields.BrowserClosed.clear();
         m_browser->CloseBrowserWindow(); // closed already
         QCOMPARE(hostClosed.size(), 1);
-        QVERIFY(m_rig->session.BrowserClosed.isEmpty());
+        QVERIFY(m_rig->session.fields.BrowserClosed.isEmpty());
     }
 
     void closingWhileTheProgramEndsCapturesNothing() {
         Shutdown ending;
-        m_rig->session.BrowserUrl = Url("/offer/1.html");
-        m_rig->session.CapturedPageHtml = u"earlier"_qs;
-        Form4 window(m_rig->session, m_rig->settings, m_rig->prompts, m_rig->links,
+        m_rig->session.fields.BrowserUrl = Url("/offer/1.html");
+        m_rig->session.fields.CapturedPageHtml = u"earlier"_qs;
+        Form4 window(m_rig->session.fields, m_rig->settings, m_rig->prompts, m_rig->links,
                      m_rig->web.Profile(), ending);
         window.Open();
         QTRY_VERIFY_WITH_TIMEOUT(Downloaded(&window), 10000);
@@ -401,8 +401,8 @@ private Q_SLOTS:
         window.close();
         QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, 10000);
         QVERIFY(!window.isVisible());
-        QCOMPARE(m_rig->session.BrowserClosed, u"ieok"_qs);
-        QVERIFY(m_rig->session.CapturedPageHtml.isEmpty());
+        QCOMPARE(m_rig->session.fields.BrowserClosed, u"ieok"_qs);
+        QVERIFY(m_rig->session.fields.CapturedPageHtml.isEmpty());
         QTest::qWait(1600); // the late answer finds nobody waiting
     }
 
@@ -415,8 +415,8 @@ private Q_SLOTS:
     }
     void mainWindowClosingCutsABusyCaptureShort() {
         QFETCH(bool, closeBoxFirst);
-        m_rig->session.BrowserUrl = Url("/offer/1.html");
-        m_rig->session.CapturedPageHtml = u"earlier"_qs;
+        m_rig->session.fields.BrowserUrl = Url("/offer/1.html");
+        m_rig->session.fields.CapturedPageHtml = u"earlier"_qs;
         QVERIFY(OpenLoaded());
         const qint64 busyMs = m_rig->timing.capture.count() + 1000;
         View(Window())->page()->runJavaScript(
@@ -434,8 +434,8 @@ private Q_SLOTS:
         QVERIFY(clock.elapsed() < m_rig->timing.capture.count());
         QCOMPARE(closed.size(), 1);
         QVERIFY(!Window()->isVisible());
-        QCOMPARE(m_rig->session.BrowserClosed, u"ieok"_qs);
-        QVERIFY(m_rig->session.CapturedPageHtml.isEmpty());
+        QCOMPARE(m_rig->session.fields.BrowserClosed, u"ieok"_qs);
+        QVERIFY(m_rig->session.fields.CapturedPageHtml.isEmpty());
         QTest::qWait(busyMs); // the late answer finds nobody waiting
         QCOMPARE(closed.size(), 1);
     }
@@ -443,7 +443,7 @@ private Q_SLOTS:
     void noMorePopupsStillOpensWithTheWarning() {
         QVERIFY(OpenLoaded());
         Button(Window(), "Command8")->click();
-        QCOMPARE(m_rig->session.PopupCount, u"100"_qs);
+        QCOMPARE(m_rig->session.fields.PopupCount, u"100"_qs);
         Window()->close();
 
         for (const QString& expected : {u"101"_qs, u"102"_qs}) {
@@ -458,7 +458,7 @@ private Q_SLOTS:
                      u"弹窗无效，你要退出软件，重新拨号，换IP，再来"_qs);
             QVERIFY(navigatingWhenWarned);
             QVERIFY(Window()->isVisible());
-            QCOMPARE(m_rig->session.PopupCount, expected);
+            QCOMPARE(m_rig->session.fields.PopupCount, expected);
             Window()->close();
         }
         QCOMPARE(m_rig->prompts.shown.size(), 2);
@@ -481,7 +481,7 @@ private Q_SLOTS:
         QWidget mainWindow;
         mainWindow.show();
         QtPrompts prompts(u"Vorlena商品类目查询"_qs, &mainWindow);
-        BrowserWindow browser(m_rig->session, m_rig->settings, prompts, m_rig->links, m_rig->web,
+        BrowserWindow browser(m_rig->session.fields, m_rig->settings, prompts, m_rig->links, m_rig->web,
                               m_rig->shutdown, m_rig->timing);
         QStringList seen; // text, caption and owner of every box
         QTimer watch;
@@ -495,8 +495,8 @@ private Q_SLOTS:
         });
         watch.start(20);
 
-        m_rig->session.BrowserUrl = Url("/offer/1.html");
-        m_rig->session.PopupCount = how == u"opening" ? u"99"_qs : u"1"_qs;
+        m_rig->session.fields.BrowserUrl = Url("/offer/1.html");
+        m_rig->session.fields.PopupCount = how == u"opening" ? u"99"_qs : u"1"_qs;
         browser.ShowBrowserWindow();
         if (how != u"opening") {
             QVERIFY(Eventually([&] { return Downloaded(browser.Window()); }));
@@ -524,21 +524,21 @@ private Q_SLOTS:
             }
         });
         watch.start(20);
-        m_rig->session.BrowserUrl = Url("/dialogs");
+        m_rig->session.fields.BrowserUrl = Url("/dialogs");
         QVERIFY(OpenLoaded());
         QTRY_COMPARE_WITH_TIMEOUT(View(Window())->title(), u"declined"_qs, 10000);
         QVERIFY(!dialogShown);
     }
 
     void helpButtonOpensTutorial() {
-        m_rig->session.TutorialUrl = u"http://127.0.0.1:9/help.htm"_qs;
+        m_rig->session.fields.TutorialUrl = u"http://127.0.0.1:9/help.htm"_qs;
         QVERIFY(OpenLoaded());
         Button(Window(), "Command9")->click();
         QCOMPARE(m_rig->links.opened, QList<QUrl>{QUrl(u"http://127.0.0.1:9/help.htm"_qs)});
     }
 
     void historyRefreshAndStop() {
-        m_rig->session.BrowserUrl = Url("/offer/1.html");
+        m_rig->session.fields.BrowserUrl = Url("/offer/1.html");
         QVERIFY(OpenLoaded());
         Button(Window(), "Command6")->click(); // nothing ahead: ignored
         Text3()->setText(Url("/offer/2.html"));

@@ -4,7 +4,7 @@
 
 #include "browser/BrowserWindow.h"
 #include "fetch/BrowserWindowHost.h"
-#include "fetch/Resolver.h"
+#include "session/Resolver.h"
 #include "platform/Wait.h"
 #include "web/HiddenPageResolver.h"
 

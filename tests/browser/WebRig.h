@@ -26,7 +26,6 @@
 
 struct WebRig : TestRig {
     QTemporaryDir folder;
-    SessionFields session;
     WebProfile web;
 
     WebRig()

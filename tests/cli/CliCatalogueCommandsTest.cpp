@@ -3,7 +3,10 @@
 // file, catalogue) and a market.
 #include "CatalogueEncoder.h"
 #include "cli/CliCommands.h"
-#include "cli/CliPlatform.h"
+#include "cli/CommandLine.h"
+#include "cli/NoFileChooser.h"
+#include "cli/SilentLinkOpener.h"
+#include "cli/StderrPrompts.h"
 #include "cli/Console.h"
 #include "cli/ExitCodes.h"
 #include "lookup/SingleQuery.h"
@@ -53,10 +56,7 @@ QJsonObject Object(const QByteArray& line) {
 // The window's way: the start-up exchange, then the query, each request in its turn.
 QString QueryAsTheWindow(const Settings& settings, const Timing& timing, const QString& address) {
     TestRig window(settings, timing);
-    SessionFields session;
-    ServiceHosts hosts = ServiceHosts::Initial(settings);
-    AppContext context{window.Fetch(), session,      hosts,
-                       window.prompts, window.links, window.resolver};
+    Session& context = window.session;
     RunStartupExchange(context);
     const SingleQueryResult result = RunSingleQuery(context, address);
     return result.nameLine + u'\n' + result.categoryLine + u'\n';
@@ -113,15 +113,14 @@ class CliCatalogueCommandsTest : public QObject {
         error.open(QIODevice::WriteOnly);
         in.open(QIODevice::ReadOnly);
         Console console(out, error, false);
-        CliPlatform platform{.settings = m_rig->settings,
-                             .timing = m_rig->timing,
-                             .http = m_rig->http,
-                             .shutdown = m_rig->shutdown,
-                             .console = console,
-                             .links = m_links,
-                             .documentsFolder = m_folder.filePath(QStringLiteral("documents")),
-                             .input = &in};
-        return RunCommandLine(QStringList{QStringLiteral("vorlena-lookup")} + arguments, platform);
+        StderrPrompts prompts(console);
+        NoFileChooser files;
+        SilentLinkOpener noLinks;
+        Session session({m_rig->settings, m_rig->timing, m_rig->shutdown, m_rig->http, prompts, files,
+                         noLinks},
+                        {m_folder.filePath(QStringLiteral("documents")), QString(), QString()});
+        CommandLine cli{.session = session, .console = console, .desktop = m_links, .input = &in};
+        return RunCommandLine(QStringList{QStringLiteral("vorlena-lookup")} + arguments, cli);
     }
     QString Out() const { return QString::fromUtf8(m_out); }
     QString Error() const { return QString::fromUtf8(m_error); }

@@ -10,7 +10,10 @@
 #include "browser/BrowserWindow.h"
 #include "browser/InProcessFetchSeams.h"
 #include "cli/CliCommands.h"
-#include "cli/CliPlatform.h"
+#include "cli/CommandLine.h"
+#include "cli/NoFileChooser.h"
+#include "cli/SilentLinkOpener.h"
+#include "cli/StderrPrompts.h"
 #include "cli/Console.h"
 #include "desktop/QtPrompts.h"
 #include "fetch/HandOffToBrowser.h"
@@ -128,14 +131,15 @@ struct CliRig {
             windowHandOff = std::make_unique<BrowserHandOff>(windowSession, *windowHost,
                                                              rig->shutdown, rig->timing);
         }
-        CliPlatform platform{rig->settings,     rig->timing,
-                             rig->http,         rig->shutdown,
-                             console,           links,
-                             DocumentsFolder(), canShowWindows,
-                             canOpenFiles,      Folder(QStringLiteral("web")),
-                             browserProgram};
-        platform.windowHandOff = windowHandOff.get();
-        return RunCommandLine(QStringList{QStringLiteral("vorlena-lookup")} + arguments, platform);
+        // A session of the run's own, on the rig's services, as main() makes one.
+        StderrPrompts prompts(console);
+        NoFileChooser files;
+        SilentLinkOpener noLinks;
+        Session session({rig->settings, rig->timing, rig->shutdown, rig->http, prompts, files, noLinks},
+                        {DocumentsFolder(), Folder(QStringLiteral("web")), browserProgram});
+        CommandLine cli{session, console, links, canShowWindows, canOpenFiles};
+        cli.windowHandOff = windowHandOff.get();
+        return RunCommandLine(QStringList{QStringLiteral("vorlena-lookup")} + arguments, cli);
     }
 
     QString Out() const { return QString::fromUtf8(out); }

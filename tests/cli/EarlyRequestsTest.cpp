@@ -95,16 +95,11 @@ class EarlyRequestsTest : public QObject {
         WebProfile web(cli.Folder(QStringLiteral("window-web")), cli.rig->settings.userAgent, http);
         HiddenPageResolver page(web, cli.rig->shutdown, cli.rig->timing);
         InProcessResolver resolver(page);
+        Session context({cli.rig->settings, cli.rig->timing, cli.rig->shutdown, http,
+                         cli.rig->prompts, cli.rig->files, cli.rig->links},
+                        {});
         DecliningHandOff handOff;
-        SessionFields session;
-        ServiceHosts hosts = ServiceHosts::Initial(cli.rig->settings);
-        AppContext context{
-            FetchContext{cli.rig->settings, cli.rig->timing, http, cli.rig->shutdown, handOff},
-            session,
-            hosts,
-            cli.rig->prompts,
-            cli.rig->links,
-            resolver};
+        context.UseBrowser(handOff, resolver);
         Outcome outcome;
         {
             RequestLog log(http);

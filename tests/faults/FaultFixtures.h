@@ -46,20 +46,13 @@ inline PublishedCatalogue Catalogue() {
 
 // The main window as the user finds it after start-up, on the given settings and limits.
 struct WindowRig {
-    static Platform WithBrowser(Platform platform, BrowserLink* browser) {
-        platform.browserLink = browser;
-        return platform;
-    }
-
     TestRig rig;
-    Platform platform;
     Form1 form;
 
     // `browser`: where the browser program is reached; none: no program (a hand-off declines).
     WindowRig(Settings settings, Timing timing, BrowserLink* browser = nullptr)
         : rig(std::move(settings), timing)
-        , platform(WithBrowser(rig.AsPlatform(), browser))
-        , form(platform) {
+        , form(rig.session, browser) {
         form.LeaveBusyState();
         form.show();
     }

@@ -62,21 +62,13 @@ int main(int argc, char* argv[]) {
     RecordingLinkOpener links;
     ScriptedFileChooser files;
     files.next = {parser.value(u"list"_qs)};
-    Platform platform{settings,
-                      timing,
-                      http,
-                      shutdown,
-                      prompts,
-                      links,
-                      files,
-                      Required(parser, u"documents"_qs),
-                      Required(parser, u"profile"_qs),
-                      Required(parser, u"browser"_qs),
-                      nullptr};
+    Session session({settings, timing, shutdown, http, prompts, files, links},
+                    {Required(parser, u"documents"_qs), Required(parser, u"profile"_qs),
+                     Required(parser, u"browser"_qs)});
     // As in main(): a quit that does not come through the window still ends every wait.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &shutdown, &Shutdown::Request);
 
-    Form1 form(platform);
+    Form1 form(session);
     form.RunStartupSequence();
     form.show();
 

@@ -22,7 +22,7 @@ class AcquireProductPageTest : public QObject {
 
     QString Offer() const { return m_market->BaseUrl() + QString::fromLatin1(kOfferPath); }
     AcquiredPage Acquire(const QString& address, SecondFetch second = SecondFetch::Always) {
-        return AcquireProductPage(m_rig->Fetch(), m_rig->resolver, address, kMarker, second);
+        return AcquireProductPage(m_rig->session, address, kMarker, second);
     }
 
 private Q_SLOTS:

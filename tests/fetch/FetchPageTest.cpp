@@ -42,7 +42,7 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         m_server->Route("/p", TestResponse::Status(status, body));
-        const FetchResult page = FetchPage(m_rig->Fetch(), Url(u"/p"_qs), FetchMode::NormalWait);
+        const FetchResult page = FetchPage(m_rig->session, Url(u"/p"_qs), FetchMode::NormalWait);
         QVERIFY(page.has_value());
         QCOMPARE(*page, QString::fromLatin1(body));
     }
@@ -50,7 +50,7 @@ private Q_SLOTS:
     void decodesCodePage936() {
         const QString chinese = QStringLiteral("女装==>连衣裙 €");
         m_server->Route("/gbk", TestResponse::Ok(EncodeCodePage936(chinese)));
-        QCOMPARE(FetchPage(m_rig->Fetch(), Url(u"/gbk"_qs), FetchMode::NormalWait).value(),
+        QCOMPARE(FetchPage(m_rig->session, Url(u"/gbk"_qs), FetchMode::NormalWait).value(),
                  chinese);
     }
 
@@ -59,14 +59,14 @@ private Q_SLOTS:
         r.headers.append(qMakePair(QByteArrayLiteral("Content-Type"),
                                    QByteArrayLiteral("text/html; charset=utf-8")));
         m_server->Route("/declared", r);
-        QCOMPARE(FetchPage(m_rig->Fetch(), Url(u"/declared"_qs), FetchMode::NormalWait).value(),
+        QCOMPARE(FetchPage(m_rig->session, Url(u"/declared"_qs), FetchMode::NormalWait).value(),
                  u"中文"_qs);
     }
 
     void followsRedirects() {
         m_server->Route("/from", TestResponse::Redirect(302, "/to"));
         m_server->Route("/to", TestResponse::Ok("arrived"));
-        QCOMPARE(FetchPage(m_rig->Fetch(), Url(u"/from"_qs), FetchMode::NormalWait).value(),
+        QCOMPARE(FetchPage(m_rig->session, Url(u"/from"_qs), FetchMode::NormalWait).value(),
                  u"arrived"_qs);
     }
 
@@ -81,7 +81,7 @@ private Q_SLOTS:
         m_server->Route("/offer/1.html", TestResponse::Ok("the offer"));
         // Spaces before and after, and a line break inside, as a paste may bring them.
         const QString address = u" "_qs + Url(u"/offer/\n1.html"_qs) + tail;
-        QCOMPARE(FetchPage(m_rig->Fetch(), address, FetchMode::NormalWait).value_or(QString()),
+        QCOMPARE(FetchPage(m_rig->session, address, FetchMode::NormalWait).value_or(QString()),
                  u"the offer"_qs);
         QCOMPARE(m_server->Requests().size(), 1);
         QCOMPARE(m_server->Requests().first().target, QByteArray("/offer/1.html"));
@@ -105,10 +105,10 @@ private Q_SLOTS:
         }
         m_server->Route("/huge", huge);
         m_server->Route("/small", TestResponse::Ok(QByteArray(64 * 1024, 'y')));
-        QCOMPARE(FetchPage(m_rig->Fetch(), Url(u"/small"_qs), FetchMode::NormalWait).value().size(),
+        QCOMPARE(FetchPage(m_rig->session, Url(u"/small"_qs), FetchMode::NormalWait).value().size(),
                  64 * 1024);
         // A failed step: the caller keeps its value, and the answer is not asked for again.
-        QCOMPARE(FetchPageOr(m_rig->Fetch(), Url(u"/huge"_qs), FetchMode::NormalWait, u"before"_qs),
+        QCOMPARE(FetchPageOr(m_rig->session, Url(u"/huge"_qs), FetchMode::NormalWait, u"before"_qs),
                  u"before"_qs);
         QCOMPARE(m_server->RequestsFor("/huge").size(), 1);
     }
@@ -120,7 +120,7 @@ private Q_SLOTS:
         m_rig->http.Prefetch(QUrl(Url(u"/early"_qs)));
         // Held past the cap, a reply stops reading; the fetch that takes it fails at once.
         QTRY_COMPARE(m_server->RequestsFor("/early").size(), 1);
-        QVERIFY(!FetchPage(m_rig->Fetch(), Url(u"/early"_qs), FetchMode::NormalWait).has_value());
+        QVERIFY(!FetchPage(m_rig->session, Url(u"/early"_qs), FetchMode::NormalWait).has_value());
         QCOMPARE(m_server->RequestsFor("/early").size(), 1);
     }
 
@@ -128,12 +128,12 @@ private Q_SLOTS:
         m_rig->timing.maxAnswerBytes = 1024;
         m_server->Route("/from", TestResponse::Redirect(302, "/to"));
         m_server->Route("/to", TestResponse::Ok(QByteArray(4096, 'z')));
-        QVERIFY(!FetchPage(m_rig->Fetch(), Url(u"/from"_qs), FetchMode::NormalWait).has_value());
+        QVERIFY(!FetchPage(m_rig->session, Url(u"/from"_qs), FetchMode::NormalWait).has_value());
     }
 
     void sendsUserAgent() {
         m_server->Route("/ua", TestResponse::Ok("x"));
-        FetchPage(m_rig->Fetch(), Url(u"/ua"_qs), FetchMode::NormalWait);
+        FetchPage(m_rig->session, Url(u"/ua"_qs), FetchMode::NormalWait);
         QCOMPARE(m_server->Requests().size(), 1);
         QCOMPARE(m_server->Requests().first().headers.value("user-agent"),
                  m_rig->settings.userAgent.toUtf8());
@@ -150,7 +150,7 @@ private Q_SLOTS:
     void makesNoRequestWithoutLowerCaseHttp() {
         QFETCH(QString, address);
         const QString withPort = address.replace(u"127.0.0.1"_qs, m_server->HostAndPort());
-        const FetchResult page = FetchPage(m_rig->Fetch(), withPort, FetchMode::NormalWait);
+        const FetchResult page = FetchPage(m_rig->session, withPort, FetchMode::NormalWait);
         QVERIFY(page.has_value());
         QVERIFY(page->isEmpty());
         QCOMPARE(m_server->ConnectionsAccepted(), 0);
@@ -164,13 +164,13 @@ private Q_SLOTS:
     }
     void refusedAddressIsAFailure() {
         QFETCH(QString, address);
-        QVERIFY(!FetchPage(m_rig->Fetch(), address, FetchMode::NormalWait).has_value());
+        QVERIFY(!FetchPage(m_rig->session, address, FetchMode::NormalWait).has_value());
     }
 
     void doubleSlashBecomesHttps() {
         // The rewritten address speaks TLS to our plain port: the server sees a ClientHello.
         const FetchResult page = FetchPage(
-            m_rig->Fetch(), u"//"_qs + m_server->HostAndPort() + u"/x", FetchMode::NormalWait);
+            m_rig->session, u"//"_qs + m_server->HostAndPort() + u"/x", FetchMode::NormalWait);
         QVERIFY(page.has_value());
         QVERIFY(page->isEmpty());
         QTRY_VERIFY(m_server->TlsHandshakesSeen() >= 1);
@@ -200,14 +200,14 @@ private Q_SLOTS:
         slow.delayMs = delayMs;
         m_server->Route("/slow", QList{slow, TestResponse::Stall()});
         const FetchResult page =
-            FetchPage(m_rig->Fetch(), Url(u"/slow"_qs), static_cast<FetchMode>(mode));
+            FetchPage(m_rig->session, Url(u"/slow"_qs), static_cast<FetchMode>(mode));
         QCOMPARE(*page, answered ? u"late"_qs : QString());
     }
 
     void stallThenAnswerUsesTheResend() {
         m_server->Route("/r", QList{TestResponse::Stall(), TestResponse::Ok("second")});
         const FetchResult page =
-            FetchPage(m_rig->Fetch(), Url(u"/r?a=1"_qs), FetchMode::NormalWait);
+            FetchPage(m_rig->session, Url(u"/r?a=1"_qs), FetchMode::NormalWait);
         QCOMPARE(*page, u"second"_qs);
         const auto requests = m_server->RequestsFor("/r");
         QCOMPARE(requests.size(), 2);
@@ -217,7 +217,7 @@ private Q_SLOTS:
 
     void twoStallsGiveEmptyText() {
         m_server->Route("/r", QList{TestResponse::Stall()});
-        const FetchResult page = FetchPage(m_rig->Fetch(), Url(u"/r"_qs), FetchMode::NormalWait);
+        const FetchResult page = FetchPage(m_rig->session, Url(u"/r"_qs), FetchMode::NormalWait);
         QVERIFY(page.has_value());
         QVERIFY(page->isEmpty());
         QCOMPARE(m_server->RequestsFor("/r").size(), 2);
@@ -227,7 +227,7 @@ private Q_SLOTS:
         TestResponse reset = TestResponse::Ok(QByteArray(100000, 'x'));
         reset.resetAfterBodyBytes = 1000;
         m_server->Route("/reset", reset);
-        QCOMPARE(FetchPage(m_rig->Fetch(), Url(u"/reset"_qs), FetchMode::NormalWait).value(),
+        QCOMPARE(FetchPage(m_rig->session, Url(u"/reset"_qs), FetchMode::NormalWait).value(),
                  QString());
 
         QTcpServer closed;
@@ -235,7 +235,7 @@ private Q_SLOTS:
         const quint16 port = closed.serverPort();
         closed.close();
         const QString refused = u"http://127.0.0.1:"_qs + QString::number(port) + u"/x";
-        QCOMPARE(FetchPage(m_rig->Fetch(), refused, FetchMode::NormalWait).value(), QString());
+        QCOMPARE(FetchPage(m_rig->session, refused, FetchMode::NormalWait).value(), QString());
     }
 
     void restrictionSigns_data() {
@@ -263,7 +263,7 @@ private Q_SLOTS:
         m_server->Route(path.toUtf8(), TestResponse::Ok(page));
         m_rig->handOff.result = u"from the browser"_qs;
         const QString address = Url(path);
-        const QString got = FetchPage(m_rig->Fetch(), address, FetchMode::NormalWait).value();
+        const QString got = FetchPage(m_rig->session, address, FetchMode::NormalWait).value();
         if (handedOff) {
             QCOMPARE(m_rig->handOff.addresses, QStringList{address});
             QCOMPARE(got, u"from the browser"_qs);
@@ -278,7 +278,7 @@ private Q_SLOTS:
                         TestResponse::Ok(EncodeCodePage936(u"访问受限了"_qs)));
         m_rig->handOff.result.clear();
         const FetchResult page =
-            FetchPage(m_rig->Fetch(), Url(u"/market-a.vorlena.test/o"_qs), FetchMode::NormalWait);
+            FetchPage(m_rig->session, Url(u"/market-a.vorlena.test/o"_qs), FetchMode::NormalWait);
         QCOMPARE(m_rig->handOff.addresses.size(), 1);
         QVERIFY(page.has_value());
         QVERIFY(page->isEmpty());
@@ -290,7 +290,7 @@ private Q_SLOTS:
         m_server->Route("/market-a.vorlena.test/o",
                         TestResponse::Ok(EncodeCodePage936(u"访问受限了"_qs)));
         const QString got =
-            FetchPage(m_rig->Fetch(), Url(u"/plain"_qs), FetchMode::NormalWait).value();
+            FetchPage(m_rig->session, Url(u"/plain"_qs), FetchMode::NormalWait).value();
         QVERIFY(m_rig->handOff.addresses.isEmpty());
         QCOMPARE(got, u"访问受限了"_qs);
         // Redirected from a market address to a detail-skip one: still judged as requested.
@@ -298,7 +298,7 @@ private Q_SLOTS:
                         TestResponse::Redirect(302, "/detail-skip.vorlena.test/d"));
         m_server->Route("/detail-skip.vorlena.test/d",
                         TestResponse::Ok(EncodeCodePage936(u"访问受限了"_qs)));
-        FetchPage(m_rig->Fetch(), Url(u"/market-b.vorlena.test/r"_qs), FetchMode::NormalWait);
+        FetchPage(m_rig->session, Url(u"/market-b.vorlena.test/r"_qs), FetchMode::NormalWait);
         QCOMPARE(m_rig->handOff.addresses.size(), 1);
     }
 
@@ -325,7 +325,7 @@ private Q_SLOTS:
         QFETCH(int, status);
         m_server->Route("/p", answer);
         const FetchedPage fetched =
-            FetchPageTold(m_rig->Fetch(), Url(u"/p"_qs), FetchMode::NormalWait);
+            FetchPageTold(m_rig->session, Url(u"/p"_qs), FetchMode::NormalWait);
         QCOMPARE(fetched.answer, told);
         QCOMPARE(fetched.status, status);
         QCOMPARE(fetched.Unanswered(), told == FetchAnswer::TimedOut);
@@ -338,7 +338,7 @@ private Q_SLOTS:
         const quint16 port = closed.serverPort();
         closed.close();
         const FetchedPage fetched =
-            FetchPageTold(m_rig->Fetch(), u"http://127.0.0.1:"_qs + QString::number(port) + u"/x",
+            FetchPageTold(m_rig->session, u"http://127.0.0.1:"_qs + QString::number(port) + u"/x",
                           FetchMode::NormalWait);
         QCOMPARE(fetched.answer, FetchAnswer::NoConnection);
         QVERIFY(fetched.Unanswered());
@@ -361,7 +361,7 @@ private Q_SLOTS:
         m_server->Route("/market-a.vorlena.test/offer/1.html", TestResponse::Status(status, page));
         m_rig->handOff.result = u"from the browser"_qs;
         const FetchedPage fetched = FetchPageTold(
-            m_rig->Fetch(), Url(u"/market-a.vorlena.test/offer/1.html"_qs), FetchMode::NormalWait);
+            m_rig->session, Url(u"/market-a.vorlena.test/offer/1.html"_qs), FetchMode::NormalWait);
         QCOMPARE(m_rig->handOff.addresses.size(), handedOff ? 1 : 0);
         QCOMPARE(fetched.text.value_or(QString()),
                  handedOff ? u"from the browser"_qs : DecodeCodePage936(page));
@@ -373,11 +373,11 @@ private Q_SLOTS:
         m_rig->timing.normalFetch = std::chrono::minutes(5);
         QTimer::singleShot(50, &m_rig->shutdown, [this] { m_rig->shutdown.Request(); });
         const FetchResult page =
-            FetchPage(m_rig->Fetch(), Url(u"/stall"_qs), FetchMode::NormalWait);
+            FetchPage(m_rig->session, Url(u"/stall"_qs), FetchMode::NormalWait);
         QVERIFY(!page.has_value());
         QCOMPARE(m_server->RequestsFor("/stall").size(), 1); // no re-send after shutdown
         // Once shutting down, no new request goes out.
-        QVERIFY(!FetchPage(m_rig->Fetch(), Url(u"/stall"_qs), FetchMode::NormalWait).has_value());
+        QVERIFY(!FetchPage(m_rig->session, Url(u"/stall"_qs), FetchMode::NormalWait).has_value());
         QCOMPARE(m_server->RequestsFor("/stall").size(), 1);
     }
 };

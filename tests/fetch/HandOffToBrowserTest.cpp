@@ -19,7 +19,7 @@ private:
 
     QString Url(const char* path) const { return m_server->BaseUrl() + QLatin1String(path); }
     qsizetype Hits(const char* path) const { return m_server->RequestsFor(path).size(); }
-    SessionFields& Session() { return m_rig->session; }
+    SessionFields& Session() { return m_rig->session.fields; }
 
     bool Visible() const { return m_browser->Window() && m_browser->Window()->isVisible(); }
 
@@ -239,8 +239,10 @@ private Q_SLOTS:
     void restrictedFetchPassesThroughTheWindow() {
         Settings settings = m_rig->settings;
         settings.marketDomainA = m_server->HostAndPort();
-        const FetchContext context{settings, m_rig->timing, m_rig->http, m_rig->shutdown,
-                                   *m_handOff};
+        ::Session context({settings, m_rig->timing, m_rig->shutdown, m_rig->http, m_rig->prompts,
+                           m_rig->files, m_rig->links},
+                          {});
+        context.UseBrowser(*m_handOff, m_rig->resolver);
         m_server->Route(
             "/offer/9.html",
             QList<TestResponse>{

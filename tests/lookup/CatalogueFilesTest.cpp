@@ -45,7 +45,7 @@ struct KeptRig {
         hostA.Route(kCategoryPath,
                     TestResponse::Validated(EncodeCodePage936(category), etag, lastModified));
     }
-    CatalogueTexts Fetch() { return FetchCatalogueFiles(rig->Fetch()); }
+    CatalogueTexts Fetch() { return FetchCatalogueFiles(rig->session); }
 
     QString CopyPath(const QByteArray& path) const {
         return rig->http.Copies()->PathOf(
@@ -85,7 +85,7 @@ private Q_SLOTS:
         hostA.Route(kCategoryPath, TestResponse::Ok(EncodeCodePage936(u"5*i1d男装#"_qs)));
         TestRig rig(TestSettings(hostA.BaseUrl(), hostB.BaseUrl()));
 
-        const CatalogueTexts texts = FetchCatalogueFiles(rig.Fetch());
+        const CatalogueTexts texts = FetchCatalogueFiles(rig.session);
 
         QCOMPARE(texts.prefixText, u"i1d服装^i"_qs);
         QCOMPARE(texts.categoryText, u"5*i1d男装#"_qs);
@@ -102,7 +102,7 @@ private Q_SLOTS:
         hostA.Route(kCategoryPath, TestResponse::Ok(QByteArrayLiteral("5*i1dx#")));
         TestRig rig(TestSettings(hostA.BaseUrl()));
 
-        const CatalogueTexts texts = FetchCatalogueFiles(rig.Fetch());
+        const CatalogueTexts texts = FetchCatalogueFiles(rig.session);
 
         QCOMPARE(texts.prefixText, QString());
         QCOMPARE(texts.categoryText, u"5*i1dx#"_qs);
@@ -116,7 +116,7 @@ private Q_SLOTS:
         hostA.Close(); // nothing listens there any more
         TestRig rig(TestSettings(base));
 
-        const CatalogueTexts texts = FetchCatalogueFiles(rig.Fetch());
+        const CatalogueTexts texts = FetchCatalogueFiles(rig.session);
 
         QCOMPARE(texts.prefixText, QString());
         QCOMPARE(texts.categoryText, QString());

@@ -1,8 +1,8 @@
 // The user's side in tests: prompts answered from a script, links and files recorded.
 #pragma once
 
-#include "fetch/HandOff.h"
-#include "fetch/Resolver.h"
+#include "session/HandOff.h"
+#include "session/Resolver.h"
 #include "platform/FileChooser.h"
 #include "platform/LinkOpener.h"
 #include "platform/Prompts.h"

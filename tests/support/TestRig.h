@@ -1,13 +1,11 @@
 // Settings, limits and an HTTP client pointed at the test's own loopback servers.
 #pragma once
 
-#include "fetch/FetchContext.h"
 #include "platform/HttpClient.h"
 #include "platform/Shutdown.h"
 #include "platform/Timing.h"
+#include "session/Session.h"
 #include "session/Settings.h"
-#include "shell/AppContext.h"
-#include "shell/Platform.h"
 #include "support/Recorders.h"
 
 #include <QTemporaryDir>
@@ -44,6 +42,9 @@ inline Timing ShortTiming() {
     return t;
 }
 
+// The run's services as recorders and loopback clients, and the session on them, whose browser
+// is the recorders'. Settings and limits may be changed after it is made: the session reads
+// them where they are.
 struct TestRig {
     Settings settings;
     Timing timing;
@@ -55,30 +56,29 @@ struct TestRig {
     ScriptedFileChooser files;
     ScriptedResolver resolver;
     QTemporaryDir documents;
+    Session session;
 
     explicit TestRig(Settings s = TestSettings(), Timing t = ShortTiming())
         : settings(std::move(s))
         , timing(t)
-        , http(settings.userAgent, HttpClient::Proxy::None) {}
-
-    FetchContext Fetch() { return FetchContext{settings, timing, http, shutdown, handOff}; }
-    Platform AsPlatform() {
-        return Platform{settings,  timing,           http,
-                        shutdown,  prompts,          links,
-                        files,     documents.path(), documents.filePath(QStringLiteral("web")),
-                        QString(), nullptr};
+        , http(settings.userAgent, HttpClient::Proxy::None)
+        , session({settings, timing, shutdown, http, prompts, files, links},
+                  {documents.path(), documents.filePath(QStringLiteral("web")), QString()}) {
+        session.UseBrowser(handOff, resolver);
     }
 };
 
-// A test's application state: the rig plus the session and host order a window would own.
+// A test's application state: the rig, with the session's fields and host order by the names
+// that the commands' tests use.
 struct AppRig {
     TestRig rig;
-    SessionFields session;
-    ServiceHosts hosts;
-    AppContext context;
+    Session& context;
+    SessionFields& session;
+    ServiceHosts& hosts;
 
     AppRig(const QString& hostA, const QString& hostB, Timing timing = ShortTiming())
         : rig(TestSettings(hostA, hostB), timing)
-        , hosts(ServiceHosts::Initial(rig.settings))
-        , context{rig.Fetch(), session, hosts, rig.prompts, rig.links, rig.resolver} {}
+        , context(rig.session)
+        , session(rig.session.fields)
+        , hosts(rig.session.hosts) {}
 };

@@ -54,9 +54,11 @@ private:
     bool Load(const char* path) { return Load(m_rig->web.Profile(), Url(path)); }
 
     void Fetch(HttpClient& http, const char* path) {
-        const FetchContext context{m_rig->settings, m_rig->timing, http, m_rig->shutdown,
-                                   m_rig->handOff};
-        QVERIFY(FetchPage(context, Url(path), FetchMode::NormalWait).has_value());
+        Session session({m_rig->settings, m_rig->timing, m_rig->shutdown, http, m_rig->prompts,
+                         m_rig->files, m_rig->links},
+                        {});
+        session.UseBrowser(m_rig->handOff, m_rig->resolver);
+        QVERIFY(FetchPage(session, Url(path), FetchMode::NormalWait).has_value());
     }
     void Fetch(const char* path) { Fetch(m_rig->http, path); }
 

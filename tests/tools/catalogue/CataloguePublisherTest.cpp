@@ -77,7 +77,7 @@ private Q_SLOTS:
                       TestResponse::Ok(ReadFile(out.filePath(u"qomra_f2.txt"_qs))));
         TestRig rig(TestSettings(service.BaseUrl()));
 
-        const CatalogueTexts texts = FetchCatalogueFiles(rig.Fetch());
+        const CatalogueTexts texts = FetchCatalogueFiles(rig.session);
 
         QVERIFY(texts.prefixText.endsWith(u'i'));
         const QList<CategoryRow> rows = SampleRows();

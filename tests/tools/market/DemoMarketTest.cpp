@@ -54,7 +54,7 @@ class DemoMarketTest : public QObject {
                u".html";
     }
     QString Fetch(const QString& address) {
-        return FetchPage(m_client->context.fetch, address, FetchMode::NormalWait)
+        return FetchPage(m_client->context, address, FetchMode::NormalWait)
             .value_or(QStringLiteral("<refused>"));
     }
     HttpExchange Get(const QString& address, bool follow = true) {
@@ -154,7 +154,7 @@ private Q_SLOTS:
         QCOMPARE(DecodeUnicodeEscapes(cut), std::optional<QString>(name));
 
         QCOMPARE(IsNumericText(identifier), identifier != u"XCAT2091");
-        const CatalogueTexts catalogue = FetchCatalogueFiles(m_client->context.fetch);
+        const CatalogueTexts catalogue = FetchCatalogueFiles(m_client->context);
         const CategoryLookup lookup =
             LookupCategoryPath(identifier, catalogue.prefixText, catalogue.categoryText);
         QCOMPARE(lookup.found, !path.isEmpty());

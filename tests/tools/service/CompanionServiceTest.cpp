@@ -6,7 +6,6 @@
 #include "lookup/CatalogueFiles.h"
 #include "lookup/CategoryLookup.h"
 #include "platform/CodePage936.h"
-#include "shell/AppContext.h"
 #include "shell/RuleTable.h"
 #include "support/TestRig.h"
 #include "tools/StandInHttp.h"
@@ -101,7 +100,7 @@ struct ClientRig : AppRig {
         : AppRig(hostA, hostB, GenerousTiming()) {}
 
     QString Fetch(const QString& address) {
-        return FetchPage(context.fetch, address, FetchMode::NormalWait).value_or(QString());
+        return FetchPage(context, address, FetchMode::NormalWait).value_or(QString());
     }
 };
 
@@ -225,7 +224,7 @@ private Q_SLOTS:
     void catalogueFilesResolveCategories() {
         QFETCH(QString, id);
         QFETCH(QString, path);
-        const CatalogueTexts texts = FetchCatalogueFiles(m_client->context.fetch);
+        const CatalogueTexts texts = FetchCatalogueFiles(m_client->context);
         const CategoryLookup lookup = LookupCategoryPath(id, texts.prefixText, texts.categoryText);
         QVERIFY(lookup.found);
         QCOMPARE(lookup.path, path);

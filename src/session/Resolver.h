@@ -12,3 +12,9 @@ public:
     // the browser refused the address (a failed step).
     virtual std::optional<QString> ResolveThroughBrowser(const QString& address) = 0;
 };
+
+// Used until a browser is available: it loads nothing, so nothing is fetched after it.
+class NoResolver : public Resolver {
+public:
+    std::optional<QString> ResolveThroughBrowser(const QString&) override { return std::nullopt; }
+};
