@@ -1,12 +1,12 @@
 #include "session/Session.h"
 
-Session::Session(const Services& services, Folders folders)
+Session::Session(const Services& services, Folders given)
     : settings(services.settings)
     , shutdown(services.shutdown)
     , http(services.http)
     , prompts(services.prompts)
     , files(services.files)
     , links(services.links)
-    , folders(std::move(folders))
+    , folders(std::move(given))
     , hosts(ServiceHosts::Initial(settings))
     , m_timing(&services.timing) {}

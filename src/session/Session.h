@@ -36,7 +36,7 @@ public:
         QString browserProgram; // vorlena-browser, started when a page first needs it
     };
 
-    Session(const Services& services, Folders folders);
+    Session(const Services& services, Folders given);
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
