@@ -390,11 +390,11 @@ void Form1::StopBatch() {
         m_batchStop = true;
 }
 
-std::optional<QString> Form1::AcceptableDrop(const QMimeData* data) const {
+std::optional<QString> Form1::AcceptableDrop(const QMimeData* mime) const {
     // While a command runs, a drop is refused as a click on the disabled button would be.
-    if (!m_command2->isEnabled() || !data || !data->hasUrls() || data->urls().size() != 1)
+    if (!m_command2->isEnabled() || !mime || !mime->hasUrls() || mime->urls().size() != 1)
         return std::nullopt;
-    const QUrl url = data->urls().constFirst();
+    const QUrl url = mime->urls().constFirst();
     if (!url.isLocalFile() || !IsUrlListFileName(url.toLocalFile()))
         return std::nullopt;
     return url.toLocalFile();

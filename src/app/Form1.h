@@ -63,7 +63,7 @@ private:
     // The batch query on a chosen or dropped URL list: busy state, import, run.
     void RunBatchQuery(const QString& file, ListSource source);
     // A drop that 批量查询 would take now: its URL list, or none.
-    std::optional<QString> AcceptableDrop(const QMimeData* data) const;
+    std::optional<QString> AcceptableDrop(const QMimeData* mime) const;
     void OnCommand8Click();
     void OnCommand4Click();
     // Esc: a running batch stops after its current address.

@@ -21,9 +21,9 @@ void SendEarlyRequests(HttpClient& http, const Settings& settings, const EarlyRe
     const QString baseA = settings.serviceHostA + u"/soft/";
     // The start-up and version addresses end in a random number against caches: any such
     // number will do.
-    const auto anyNumber = [](const QUrl& early) {
-        return [early](const QUrl& url) {
-            return url.adjusted(QUrl::RemoveQuery) == early.adjusted(QUrl::RemoveQuery) &&
+    const auto anyNumber = [](const QUrl& address) {
+        return [address](const QUrl& url) {
+            return url.adjusted(QUrl::RemoveQuery) == address.adjusted(QUrl::RemoveQuery) &&
                    AllDigits(url.query());
         };
     };

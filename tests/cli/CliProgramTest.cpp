@@ -241,8 +241,8 @@ private Q_SLOTS:
         locale.insert(QStringLiteral("LC_ALL"), all);
         locale.insert(QStringLiteral("LC_MESSAGES"), messages);
         locale.insert(QStringLiteral("LANG"), lang);
-        const auto text = [](const char16_t* zh, const char* en, bool chinese) {
-            return chinese ? QString::fromUtf16(zh).toUtf8() : QByteArray(en);
+        const auto text = [](const char16_t* zh, const char* en, bool inChinese) {
+            return inChinese ? QString::fromUtf16(zh).toUtf8() : QByteArray(en);
         };
 
         const Finished help = Run({QStringLiteral("--help")}, locale);
