@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Configures and builds into ./build (Ninja, with the tests).
+# Configures and builds into ./build with the preset dev (Ninja, RelWithDebInfo, the tests).
+# Arguments go to the configure step: scripts/build.sh -DWITH_WERROR=ON
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWITH_TESTS=ON
-cmake --build build --parallel "$(nproc)"
+cmake --preset dev "$@"
+cmake --build --preset dev --parallel "$(nproc)"
