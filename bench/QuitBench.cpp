@@ -73,7 +73,8 @@ int Child(int argc, char* argv[], const QString& kind, const QString& folder) {
     Settings settings = TestSettings(server.BaseUrl(), server.BaseUrl());
     settings.marketDomainA = server.HostAndPort(); // the URL list takes only its host
     TestRig rig(settings, Timing());
-    rig.session.folders = {folder + u"/documents", folder + u"/web", QStringLiteral(VORLENA_BROWSER_PROGRAM)};
+    rig.session.folders = {folder + u"/documents", folder + u"/web",
+                           QStringLiteral(VORLENA_BROWSER_PROGRAM)};
     QDir().mkpath(rig.session.folders.documents);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &rig.shutdown, &Shutdown::Request);
 

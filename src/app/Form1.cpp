@@ -113,8 +113,8 @@ QString StyleSheet() {
 Form1::Form1(::Session& session, BrowserLink* browserLink, QWidget* parent)
     : QWidget(parent)
     , m_run(session)
-    , m_browser(BrowserSetup(session, browserLink), session.settings, session.Limits(), session.http,
-                session.shutdown, session.fields, SayOnStandardError)
+    , m_browser(BrowserSetup(session, browserLink), session.settings, session.Limits(),
+                session.http, session.shutdown, session.fields, SayOnStandardError)
     , m_outages(session.settings, session.prompts) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Vorlena商品类目查询"));

@@ -3,9 +3,9 @@
 
 #include "browserline/BrowserProgramLine.h"
 #include "session/ServiceHosts.h"
+#include "session/Session.h"
 #include "session/SessionFields.h"
 #include "shell/OutageNotice.h"
-#include "session/Session.h"
 
 #include <QWidget>
 

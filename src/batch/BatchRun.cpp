@@ -125,7 +125,8 @@ BatchRunSummary RunBatch(const Session& session, const BatchUrlList& list, Sprea
         outcome.position = k;
         outcome.address = list.addresses.at(k);
         listener.AddressBegins(k, outcome.address);
-        const AcquiredPage acquired = AcquireProductPage(session, outcome.address, marker, SecondFetch::Always);
+        const AcquiredPage acquired =
+            AcquireProductPage(session, outcome.address, marker, SecondFetch::Always);
         outcome.page = acquired.outcome;
         // An address cut short by the shutdown was not done, so it did not fail either.
         if (shutdown.IsRequested()) {

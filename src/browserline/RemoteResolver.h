@@ -2,8 +2,8 @@
 #pragma once
 
 #include "browserline/BrowserProgramClient.h"
-#include "session/Resolver.h"
 #include "platform/Timing.h"
+#include "session/Resolver.h"
 
 class RemoteResolver : public Resolver {
 public:

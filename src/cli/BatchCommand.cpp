@@ -9,8 +9,8 @@
 #include "batch/XlsxSpreadsheet.h"
 #include "cli/BatchOutputFile.h"
 #include "cli/BatchProgressPrinter.h"
-#include "cli/CommandLine.h"
 #include "cli/CliSession.h"
+#include "cli/CommandLine.h"
 #include "cli/CommandOptions.h"
 #include "cli/CommandOutcome.h"
 #include "cli/EarlyRequests.h"
@@ -228,7 +228,8 @@ std::optional<BatchUrlList> ReadBatchList(const BatchArguments& run, CommandLine
     }
     QFile file(run.urlListFile);
     file.open(QIODevice::ReadOnly);
-    std::optional<BatchUrlList> list = ReadUrlListFile(run.urlListFile, cli.session.settings, prompts);
+    std::optional<BatchUrlList> list =
+        ReadUrlListFile(run.urlListFile, cli.session.settings, prompts);
     if (list && list->Count() >= kMaxBatchUrls && file.isOpen()) {
         UrlListReader reader(file);
         for (qsizetype taken = 0; taken < kMaxBatchUrls && !reader.AtEnd();)
@@ -257,8 +258,7 @@ int BatchCommand::Run(CommandLine& cli) const {
 
     CliSession session(cli, run.browser);
     session.SetDeadline(run.deadline);
-    const std::optional<BatchUrlList> list =
-        ReadBatchList(run, cli, session.Context().prompts);
+    const std::optional<BatchUrlList> list = ReadBatchList(run, cli, session.Context().prompts);
     if (!list)
         return Refuse(console, cannotRead);
     if (list->Count() == 0)

@@ -15,8 +15,8 @@ std::optional<CatalogueTexts> FetchCatalogueForCommand(CommandLine& cli) {
     if (texts.categoryText.isEmpty()) {
         // Nothing looked up in no catalogue is "not found".
         Say(cli.console, CliText::tr("the catalogue could not be fetched from %1; nothing "
-                                          "looked up.")
-                                  .arg(CategoryFileAddress(cli.session.settings)));
+                                     "looked up.")
+                             .arg(CategoryFileAddress(cli.session.settings)));
         return std::nullopt;
     }
     return texts;

@@ -62,7 +62,7 @@ int CategoryCommand::Run(CommandLine& cli) const {
     const std::optional<CatalogueTexts> catalogue = FetchCatalogueForCommand(cli);
     if (!catalogue) {
         return cli.session.shutdown.IsRequested() ? Interrupted(cli.console, cli.session.shutdown)
-                                               : exit_code::Negative;
+                                                  : exit_code::Negative;
     }
     // Read once for all the identifiers, as LookupCategoryPath reads it for each.
     CatalogueIndex index(catalogue->prefixText, catalogue->categoryText);

@@ -4,10 +4,10 @@
 
 #include "browserline/BrowserProgramLine.h"
 #include "cli/Console.h"
-#include "session/HandOff.h"
-#include "session/Resolver.h"
 #include "platform/HttpClient.h"
 #include "platform/Shutdown.h"
+#include "session/HandOff.h"
+#include "session/Resolver.h"
 
 #include <QString>
 

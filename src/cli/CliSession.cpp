@@ -41,7 +41,8 @@ CliSession::~CliSession() {
 }
 
 void CliSession::Start() {
-    m_serviceSilent = !RunStartupExchange(m_cli.session).valid && !m_cli.session.shutdown.IsRequested();
+    m_serviceSilent =
+        !RunStartupExchange(m_cli.session).valid && !m_cli.session.shutdown.IsRequested();
     DropEarlyStartupRequests(m_cli.session.http, m_cli.session.settings);
 }
 

@@ -4,9 +4,9 @@
 
 #include "cli/CliBrowserProgram.h"
 #include "cli/CommandLine.h"
-#include "session/Session.h"
 #include "fetch/AcquireProductPage.h"
 #include "session/HandOff.h"
+#include "session/Session.h"
 
 #include <QString>
 

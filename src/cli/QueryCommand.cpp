@@ -1,8 +1,8 @@
 #include "cli/QueryCommand.h"
 #include "cli/CliText.h"
 
-#include "cli/CommandLine.h"
 #include "cli/CliSession.h"
+#include "cli/CommandLine.h"
 #include "cli/CommandOptions.h"
 #include "cli/CommandOutcome.h"
 #include "cli/EarlyRequests.h"

@@ -1,8 +1,8 @@
 #include "cli/ReportCommand.h"
 #include "cli/CliText.h"
 
-#include "cli/CommandLine.h"
 #include "cli/CliSession.h"
+#include "cli/CommandLine.h"
 #include "cli/CommandOptions.h"
 #include "cli/CommandOutcome.h"
 #include "cli/EarlyRequests.h"
@@ -88,9 +88,8 @@ int ReportCommand::Run(CommandLine& cli) const {
     // A gone offer's page holds no category either, whatever its body says.
     const bool withoutCategory = !outcome.pageObtained || outcome.page.reason == NoPageReason::Gone;
     if (withoutCategory)
-        Say(cli.console,
-            CliText::tr("no page for %1 (%2); the report went without its category.")
-                .arg(address, session.NoPageReason(outcome.page).Said()));
+        Say(cli.console, CliText::tr("no page for %1 (%2); the report went without its category.")
+                             .arg(address, session.NoPageReason(outcome.page).Said()));
     session.EndDeadline();
     if (run.json)
         cli.console.OutBytes(ReportOutcomeJson(outcome));

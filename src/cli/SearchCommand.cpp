@@ -64,7 +64,7 @@ int SearchCommand::Run(CommandLine& cli) const {
     const std::optional<CatalogueTexts> catalogue = FetchCatalogueForCommand(cli);
     if (!catalogue) {
         return cli.session.shutdown.IsRequested() ? Interrupted(cli.console, cli.session.shutdown)
-                                               : exit_code::Negative;
+                                                  : exit_code::Negative;
     }
     Console& console = cli.console;
     qsizetype shown = 0;

@@ -1,8 +1,8 @@
 // The browser window as the hand-off sees it: shown on request, reporting when it closed.
 #pragma once
 
-#include "session/HandOff.h"
 #include "platform/Shutdown.h"
+#include "session/HandOff.h"
 #include "session/SessionFields.h"
 
 #include <QDeadlineTimer>

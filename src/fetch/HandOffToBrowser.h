@@ -2,9 +2,9 @@
 #pragma once
 
 #include "fetch/BrowserWindowHost.h"
-#include "session/HandOff.h"
 #include "platform/Shutdown.h"
 #include "platform/Timing.h"
+#include "session/HandOff.h"
 #include "session/SessionFields.h"
 
 // Talks to the window through the session fields only, as the window does to it.

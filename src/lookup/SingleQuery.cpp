@@ -41,9 +41,8 @@ const CatalogueTexts& QueryCatalogue::Texts(const Session& session) {
 
 SingleQueryResult RunSingleQueryOn(const Session& session, const RuleTable& table,
                                    QueryCatalogue& catalogue, const QString& address) {
-    const AcquiredPage acquired =
-        AcquireProductPage(session, address, table[kGenuinePageEntry],
-                           SecondFetch::AfterHandOffOnly);
+    const AcquiredPage acquired = AcquireProductPage(session, address, table[kGenuinePageEntry],
+                                                     SecondFetch::AfterHandOffOnly);
     const QString& page = acquired.page;
     SingleQueryResult result;
     result.pageObtained = !page.isEmpty();

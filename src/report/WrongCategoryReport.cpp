@@ -54,8 +54,8 @@ ReportOutcome RunWrongCategoryReport(const Session& session, const QString& addr
     const CommandRuleTable rules = FetchCommandRuleTable(session, kReportStamps);
     const RuleTable& table = rules.table;
     outcome.serviceAnswered = rules.answered;
-    const AcquiredPage acquired = AcquireProductPage(session, address,
-                                                     table[kGenuinePageEntry], SecondFetch::Always);
+    const AcquiredPage acquired =
+        AcquireProductPage(session, address, table[kGenuinePageEntry], SecondFetch::Always);
     outcome.lmid = ExtractReportedCategoryId(table, acquired.page);
     outcome.pageObtained = !acquired.page.isEmpty();
     outcome.page = acquired.outcome;

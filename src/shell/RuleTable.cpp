@@ -29,15 +29,14 @@ bool IsRuleTableAnswer(const QString& answer) {
 StartupRuleTable FetchStartupRuleTable(Session& session) {
     session.hosts = ServiceHosts::Initial(session.settings);
     StartupRuleTable result;
-    FetchedPage fetched =
-        FetchPageTold(session, StartupRuleTableAddress(session.hosts.PrimaryServiceBase),
-                      FetchMode::ShortWait);
+    FetchedPage fetched = FetchPageTold(
+        session, StartupRuleTableAddress(session.hosts.PrimaryServiceBase), FetchMode::ShortWait);
     result.answered = fetched.answer == FetchAnswer::Answered;
     QString answer = fetched.text.value_or(QString());
     if (!IsRuleTableAnswer(answer)) {
-        fetched = FetchPageTold(
-            session, StartupRuleTableAddress(session.settings.serviceHostB + u"/soft/"),
-            FetchMode::ShortWait);
+        fetched = FetchPageTold(session,
+                                StartupRuleTableAddress(session.settings.serviceHostB + u"/soft/"),
+                                FetchMode::ShortWait);
         result.answered |= fetched.answer == FetchAnswer::Answered;
         answer = fetched.text.value_or(answer);
         std::swap(session.hosts.PrimaryServiceBase, session.hosts.SecondaryServiceBase);
@@ -51,9 +50,9 @@ StartupRuleTable FetchStartupRuleTable(Session& session) {
 CommandRuleTable FetchCommandRuleTable(const Session& session, RuleTableStamps stamps) {
     const QString id = EncodeInstallationId(text::Trim(session.fields.InstallationId));
     CommandRuleTable result;
-    FetchedPage fetched = FetchPageTold(
-        session, RuleTableAddress(session.hosts.PrimaryServiceBase, id, stamps.first),
-        FetchMode::NormalWait);
+    FetchedPage fetched =
+        FetchPageTold(session, RuleTableAddress(session.hosts.PrimaryServiceBase, id, stamps.first),
+                      FetchMode::NormalWait);
     result.answered = fetched.answer == FetchAnswer::Answered;
     QString answer = fetched.text.value_or(QString());
     if (!IsRuleTableAnswer(answer)) {

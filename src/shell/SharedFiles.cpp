@@ -1,7 +1,7 @@
 #include "shell/SharedFiles.h"
 
-#include "platform/WebProfileFolder.h"
 #include "platform/KeptCopies.h"
+#include "platform/WebProfileFolder.h"
 #include "shell/ServiceEndpoints.h"
 
 void UseSharedFiles(HttpClient& http, const Settings& settings, const Timing& timing,

@@ -119,8 +119,8 @@ private Q_SLOTS:
             shown = std::make_unique<Form1>(rig.session);
 #ifdef VORLENA_TEST_BROWSER_WINDOW
         else
-            shown = std::make_unique<Form4>(rig.session.fields, rig.settings, rig.prompts, rig.links,
-                                            rig.web.Profile(), rig.shutdown);
+            shown = std::make_unique<Form4>(rig.session.fields, rig.settings, rig.prompts,
+                                            rig.links, rig.web.Profile(), rig.shutdown);
 #endif
         shown->show();
         QVERIFY(QTest::qWaitForWindowExposed(shown.get()));

@@ -1,6 +1,6 @@
 #include "browser/WebRig.h"
-#include "session/ApplicationIdentity.h"
 #include "desktop/QtPrompts.h"
+#include "session/ApplicationIdentity.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -68,9 +68,9 @@ private Q_SLOTS:
         m_rig->prompts.answers.clear();
         m_rig->prompts.onShow = nullptr;
         m_rig->links.opened.clear();
-        m_browser = std::make_unique<BrowserWindow>(m_rig->session.fields, m_rig->settings, m_rig->prompts,
-                                                    m_rig->links, m_rig->web, m_rig->shutdown,
-                                                    m_rig->timing);
+        m_browser = std::make_unique<BrowserWindow>(m_rig->session.fields, m_rig->settings,
+                                                    m_rig->prompts, m_rig->links, m_rig->web,
+                                                    m_rig->shutdown, m_rig->timing);
         m_server->ClearRequests();
     }
 
@@ -148,7 +148,8 @@ private Q_SLOTS:
     void loadingNavigatesAndCounts() {
         QFETCH(QString, browserUrl);
         QFETCH(QByteArray, expectedPath);
-        m_rig->session.fields.BrowserUrl = browserUrl == u"OFFER" ? Url("/offer/1.html") : browserUrl;
+        m_rig->session.fields.BrowserUrl =
+            browserUrl == u"OFFER" ? Url("/offer/1.html") : browserUrl;
         m_rig->session.fields.PopupCount = u"7"_qs;
         QVERIFY(OpenLoaded());
         QCOMPARE(m_server->RequestsFor(expectedPath).size(), 1);
@@ -481,8 +482,8 @@ private Q_SLOTS:
         QWidget mainWindow;
         mainWindow.show();
         QtPrompts prompts(u"Vorlena商品类目查询"_qs, &mainWindow);
-        BrowserWindow browser(m_rig->session.fields, m_rig->settings, prompts, m_rig->links, m_rig->web,
-                              m_rig->shutdown, m_rig->timing);
+        BrowserWindow browser(m_rig->session.fields, m_rig->settings, prompts, m_rig->links,
+                              m_rig->web, m_rig->shutdown, m_rig->timing);
         QStringList seen; // text, caption and owner of every box
         QTimer watch;
         connect(&watch, &QTimer::timeout, this, [&] {

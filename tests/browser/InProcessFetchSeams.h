@@ -4,8 +4,8 @@
 
 #include "browser/BrowserWindow.h"
 #include "fetch/BrowserWindowHost.h"
-#include "session/Resolver.h"
 #include "platform/Wait.h"
+#include "session/Resolver.h"
 #include "web/HiddenPageResolver.h"
 
 // The closing is awaited on this process's session fields, which the window writes.

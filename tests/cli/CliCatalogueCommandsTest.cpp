@@ -4,11 +4,11 @@
 #include "CatalogueEncoder.h"
 #include "cli/CliCommands.h"
 #include "cli/CommandLine.h"
+#include "cli/Console.h"
+#include "cli/ExitCodes.h"
 #include "cli/NoFileChooser.h"
 #include "cli/SilentLinkOpener.h"
 #include "cli/StderrPrompts.h"
-#include "cli/Console.h"
-#include "cli/ExitCodes.h"
 #include "lookup/SingleQuery.h"
 #include "platform/CodePage936.h"
 #include "shell/Startup.h"
@@ -116,9 +116,9 @@ class CliCatalogueCommandsTest : public QObject {
         StderrPrompts prompts(console);
         NoFileChooser files;
         SilentLinkOpener noLinks;
-        Session session({m_rig->settings, m_rig->timing, m_rig->shutdown, m_rig->http, prompts, files,
-                         noLinks},
-                        {m_folder.filePath(QStringLiteral("documents")), QString(), QString()});
+        Session session(
+            {m_rig->settings, m_rig->timing, m_rig->shutdown, m_rig->http, prompts, files, noLinks},
+            {m_folder.filePath(QStringLiteral("documents")), QString(), QString()});
         CommandLine cli{.session = session, .console = console, .desktop = m_links, .input = &in};
         return RunCommandLine(QStringList{QStringLiteral("vorlena-lookup")} + arguments, cli);
     }

@@ -11,10 +11,10 @@
 #include "browser/InProcessFetchSeams.h"
 #include "cli/CliCommands.h"
 #include "cli/CommandLine.h"
+#include "cli/Console.h"
 #include "cli/NoFileChooser.h"
 #include "cli/SilentLinkOpener.h"
 #include "cli/StderrPrompts.h"
-#include "cli/Console.h"
 #include "desktop/QtPrompts.h"
 #include "fetch/HandOffToBrowser.h"
 #include "platform/WebProfileFolder.h"
@@ -135,8 +135,9 @@ struct CliRig {
         StderrPrompts prompts(console);
         NoFileChooser files;
         SilentLinkOpener noLinks;
-        Session session({rig->settings, rig->timing, rig->shutdown, rig->http, prompts, files, noLinks},
-                        {DocumentsFolder(), Folder(QStringLiteral("web")), browserProgram});
+        Session session(
+            {rig->settings, rig->timing, rig->shutdown, rig->http, prompts, files, noLinks},
+            {DocumentsFolder(), Folder(QStringLiteral("web")), browserProgram});
         CommandLine cli{session, console, links, canShowWindows, canOpenFiles};
         cli.windowHandOff = windowHandOff.get();
         return RunCommandLine(QStringList{QStringLiteral("vorlena-lookup")} + arguments, cli);

@@ -1,11 +1,11 @@
 // The user's side in tests: prompts answered from a script, links and files recorded.
 #pragma once
 
-#include "session/HandOff.h"
-#include "session/Resolver.h"
 #include "platform/FileChooser.h"
 #include "platform/LinkOpener.h"
 #include "platform/Prompts.h"
+#include "session/HandOff.h"
+#include "session/Resolver.h"
 
 #include <QList>
 #include <QString>
