@@ -12,7 +12,7 @@ packages=(
   xvfb xauth x11-utils imagemagick
   fonts-noto-cjk
   dpkg-dev file
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   libbenchmark-dev curl time
 )
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds from scratch (warnings are errors) and runs every test, then
-# the tests of the core built alone (preset core-only); then runs the unit and fault tests again
-# in a build with AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz targets for a
-# bounded time.
+# Installs the dependencies, checks the formatting, builds from scratch (warnings are errors) and
+# runs every test, then the tests of the core built alone (preset core-only); then runs the unit
+# and fault tests again in a build with AddressSanitizer and UndefinedBehaviorSanitizer, and the
+# fuzz targets for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -13,6 +13,10 @@ if [ "$(id -u)" -eq 0 ]; then
   export QTWEBENGINE_DISABLE_SANDBOX=1
 fi
 jobs=$(( $(nproc) > 8 ? 8 : $(nproc) ))
+
+# A C++ file that differs from .clang-format fails here, before the builds (the same check as
+# the target format-check and the test clang_format_test).
+cmake -DCLANG_FORMAT=clang-format -DSOURCE_DIR="$PWD" -DMODE=check -P cmake/ClangFormat.cmake
 
 # The presets are in CMakePresets.json; CI makes warnings errors in each of its builds.
 scripts/build.sh -DWITH_WERROR=ON

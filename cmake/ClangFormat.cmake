@@ -1,0 +1,55 @@
+# Runs clang-format with the root .clang-format over the project's own C++ files (src, tests,
+# bench, fuzz, tools). MODE fix rewrites them; MODE check fails when one of them differs.
+#   cmake -DCLANG_FORMAT=clang-format -DSOURCE_DIR=. -DMODE=check -P cmake/ClangFormat.cmake
+foreach(variable CLANG_FORMAT SOURCE_DIR MODE)
+  if(NOT DEFINED ${variable})
+    message(FATAL_ERROR "ClangFormat.cmake needs -D${variable}=...")
+  endif()
+endforeach()
+if(MODE STREQUAL "fix")
+  set(mode_arguments -i)
+  set(done formatted)
+elseif(MODE STREQUAL "check")
+  set(mode_arguments --dry-run --Werror)
+  set(done checked)
+else()
+  message(FATAL_ERROR "MODE is fix or check, not '${MODE}'")
+endif()
+
+set(patterns)
+foreach(folder src tests bench fuzz tools)
+  list(APPEND patterns ${SOURCE_DIR}/${folder}/*.cpp ${SOURCE_DIR}/${folder}/*.h)
+endforeach()
+file(GLOB_RECURSE files LIST_DIRECTORIES false ${patterns})
+list(SORT files)
+list(LENGTH files count)
+if(count EQUAL 0)
+  message(FATAL_ERROR "no C++ files under ${SOURCE_DIR}")
+endif()
+
+# In batches, so that no command line grows past what Windows takes.
+set(failed FALSE)
+set(batch)
+set(index 0)
+foreach(file IN LISTS files)
+  list(APPEND batch ${file})
+  math(EXPR index "${index} + 1")
+  list(LENGTH batch size)
+  if(size EQUAL 100 OR index EQUAL count)
+    execute_process(
+      COMMAND ${CLANG_FORMAT} --style=file:${SOURCE_DIR}/.clang-format ${mode_arguments} ${batch}
+      RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+      set(failed TRUE)
+    endif()
+    set(batch)
+  endif()
+endforeach()
+
+if(failed AND MODE STREQUAL "check")
+  message(FATAL_ERROR "clang-format: the files above differ from .clang-format; "
+                      "`cmake --build BUILD_DIR --target format` rewrites them")
+elseif(failed)
+  message(FATAL_ERROR "clang-format failed")
+endif()
+message(STATUS "clang-format: ${count} files ${done}")
