@@ -1,7 +1,7 @@
 #include "app/Form1.h"
 #include "platform/CodePage936.h"
 #include "support/TestHttpServer.h"
-#include "support/TestRig.h"
+#include "support/WindowRig.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -44,25 +44,17 @@ qsizetype BatchRuleTables(const TestHttpServer& service) {
 class Form1DropTest : public QObject {
     Q_OBJECT
 
-    TestHttpServer* m_service = nullptr;
-    TestHttpServer* m_market = nullptr;
-    std::unique_ptr<TestRig> m_rig;
-    std::unique_ptr<Form1> m_form;
+    std::unique_ptr<LoopbackHosts> m_hosts;
+    std::unique_ptr<WindowRig> m_rig;
     QTemporaryDir m_dir;
 
-    template <typename W = QWidget> W* Control(const char16_t* name) {
-        return m_form->findChild<W*>(QString::fromUtf16(name));
-    }
-    QString Offer(const QString& id) const {
-        return m_market->BaseUrl() + u"/market-a.vorlena.test/offer/" + id + u".html";
-    }
     QString WriteList(const QString& name, int offers) {
         const QString path = m_dir.filePath(name);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             return {};
         for (int k = 0; k < offers; ++k)
-            file.write((Offer(u"123"_qs) + u"\r\n").toUtf8());
+            file.write((m_hosts->Offer(u"123"_qs) + u"\r\n").toUtf8());
         return path;
     }
     static std::unique_ptr<QMimeData> Urls(const QList<QUrl>& urls) {
@@ -95,35 +87,21 @@ class Form1DropTest : public QObject {
         QApplication::sendEvent(target, &drop);
         return drop.isAccepted();
     }
-    void VerifyIdle() {
-        QVERIFY(Control(u"Command7")->isEnabled());
-        QVERIFY(Control(u"Command2")->isEnabled());
-        QVERIFY(Control(u"Command8")->isEnabled());
-        QVERIFY(!Control(u"Frame5")->isVisible());
-    }
 
 private Q_SLOTS:
     void init() {
-        m_service = new TestHttpServer(this);
-        m_market = new TestHttpServer(this);
-        QVERIFY(m_service->Listen() && m_market->Listen());
-        m_service->Route(kRuleTablePath, TestResponse::Ok(kRuleTable));
-        m_market->Route("/market-a.vorlena.test/offer/123.html",
-                        TestResponse::Ok(EncodeCodePage936(
-                            u"<meta offer>{\"cid\":424242,\"subject\":\"连衣裙\"}"_qs)));
-        Settings settings = TestSettings(m_service->BaseUrl());
-        settings.marketDomainA = m_market->HostAndPort(); // the URL list takes only its host
-        m_rig = std::make_unique<TestRig>(settings);
-        m_form = std::make_unique<Form1>(m_rig->session);
-        m_form->LeaveBusyState();
-        m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        m_hosts = std::make_unique<LoopbackHosts>();
+        QVERIFY(m_hosts->Listen());
+        m_hosts->service.Route(kRuleTablePath, TestResponse::Ok(kRuleTable));
+        m_hosts->market.Route("/market-a.vorlena.test/offer/123.html",
+                              TestResponse::Ok(EncodeCodePage936(
+                                  u"<meta offer>{\"cid\":424242,\"subject\":\"连衣裙\"}"_qs)));
+        m_rig = std::make_unique<WindowRig>(m_hosts->WindowSettings());
+        QVERIFY(m_rig->OpenIdle());
     }
     void cleanup() {
-        m_form.reset();
         m_rig.reset();
-        delete m_service;
-        delete m_market;
+        m_hosts.reset();
     }
 
     void dragIsTakenOnlyForOneUrlList_data() {
@@ -141,23 +119,23 @@ private Q_SLOTS:
         QFETCH(bool, taken);
         QList<QUrl> urls;
         for (const QString& name : names) {
-            urls << (name == u"http:" ? QUrl(Offer(u"1"_qs) + u"?list.txt")
+            urls << (name == u"http:" ? QUrl(m_hosts->Offer(u"1"_qs) + u"?list.txt")
                                       : QUrl::fromLocalFile(WriteList(name, 1)));
         }
         const std::unique_ptr<QMimeData> data = Urls(urls);
-        QCOMPARE(DragEnter(m_form.get(), *data), taken);
+        QCOMPARE(DragEnter(m_rig->form.get(), *data), taken);
         // Anything else over the address box is the box's own (it takes text).
         if (taken) {
-            QVERIFY(DragEnter(Control(u"Text2"), *data));
-            Leave(Control(u"Text2"));
+            QVERIFY(DragEnter(m_rig->Control(u"Text2"), *data));
+            Leave(m_rig->Control(u"Text2"));
         }
         // A drop that is not taken starts nothing.
         if (!taken) {
-            QVERIFY(!DragEnter(m_form.get(), *data));
-            QVERIFY(!Drop(m_form.get(), *data));
+            QVERIFY(!DragEnter(m_rig->form.get(), *data));
+            QVERIFY(!Drop(m_rig->form.get(), *data));
             QTest::qWait(50);
-            QCOMPARE(m_service->Requests().size(), 0);
-            VerifyIdle();
+            QCOMPARE(m_hosts->service.Requests().size(), 0);
+            m_rig->VerifyIdle();
         }
     }
 
@@ -168,21 +146,22 @@ private Q_SLOTS:
     }
     void droppedListRunsTheBatch() {
         QFETCH(QString, target);
-        Control<QLineEdit>(u"Text2")->setText(u"输入Vorlena商品网址"_qs);
+        m_rig->Control<QLineEdit>(u"Text2")->setText(u"输入Vorlena商品网址"_qs);
         const QString list = WriteList(u"list.txt"_qs, 2);
         const std::unique_ptr<QMimeData> data = Urls({QUrl::fromLocalFile(list)});
         QStringList progress;
         bool busy = false;
         QTimer probe;
         connect(&probe, &QTimer::timeout, this, [&] {
-            busy |= !Control(u"Command2")->isEnabled() && Control(u"Frame5")->isVisible();
-            const QString text = Control<QLabel>(u"Label4")->text();
+            busy |=
+                !m_rig->Control(u"Command2")->isEnabled() && m_rig->Control(u"Frame5")->isVisible();
+            const QString text = m_rig->Control<QLabel>(u"Label4")->text();
             if (progress.isEmpty() || progress.last() != text)
                 progress << text;
         });
         probe.start(0);
-        QWidget* widget =
-            target == u"Form1" ? static_cast<QWidget*>(m_form.get()) : Control(u"Text2");
+        QWidget* widget = target == u"Form1" ? static_cast<QWidget*>(m_rig->form.get())
+                                             : m_rig->Control(u"Text2");
         QVERIFY(DragEnter(widget, *data));
         QVERIFY(Drop(widget, *data));
         QVERIFY(!busy); // the batch waits until the drop has returned
@@ -192,36 +171,36 @@ private Q_SLOTS:
         QVERIFY(progress.contains(u"共查询2个商品，正在查询第1个商品"_qs));
         QVERIFY(progress.contains(u"共查询2个商品，正在查询第2个商品"_qs));
         QVERIFY(m_rig->links.opened[0].toLocalFile().endsWith(u".xlsx"_qs));
-        QCOMPARE(BatchRuleTables(*m_service), 1);
+        QCOMPARE(BatchRuleTables(m_hosts->service), 1);
         // As if chosen in the dialog, without the dialog; the box keeps its text.
         QVERIFY(m_rig->files.filters.isEmpty());
-        QCOMPARE(Control<QLineEdit>(u"Text2")->text(), u"输入Vorlena商品网址"_qs);
-        VerifyIdle();
+        QCOMPARE(m_rig->Control<QLineEdit>(u"Text2")->text(), u"输入Vorlena商品网址"_qs);
+        m_rig->VerifyIdle();
     }
 
     void dropWhileACommandRunsIsRefused() {
         TestResponse slow = TestResponse::Ok(kRuleTable);
         slow.delayMs = 300;
-        m_service->Route(kRuleTablePath, slow);
+        m_hosts->service.Route(kRuleTablePath, slow);
         const std::unique_ptr<QMimeData> data =
             Urls({QUrl::fromLocalFile(WriteList(u"list.txt"_qs, 1))});
         // Entered while idle, dropped while the query runs; a second entry meanwhile.
-        QVERIFY(DragEnter(m_form.get(), *data));
+        QVERIFY(DragEnter(m_rig->form.get(), *data));
         bool enterTaken = true;
         bool dropTaken = true;
         QTimer::singleShot(100, this, [&] {
-            dropTaken = Drop(m_form.get(), *data);
-            enterTaken = DragEnter(m_form.get(), *data);
+            dropTaken = Drop(m_rig->form.get(), *data);
+            enterTaken = DragEnter(m_rig->form.get(), *data);
         });
-        Control<QLineEdit>(u"Text2")->setText(Offer(u"123"_qs));
-        QTest::mouseClick(Control(u"Command7"), Qt::LeftButton);
-        QCOMPARE(Control<QLabel>(u"Label2")->text(), u"商品名：连衣裙"_qs);
+        m_rig->Control<QLineEdit>(u"Text2")->setText(m_hosts->Offer(u"123"_qs));
+        QTest::mouseClick(m_rig->Control(u"Command7"), Qt::LeftButton);
+        QCOMPARE(m_rig->Control<QLabel>(u"Label2")->text(), u"商品名：连衣裙"_qs);
         QVERIFY(!enterTaken);
         QVERIFY(!dropTaken);
         QTest::qWait(100);
-        QCOMPARE(BatchRuleTables(*m_service), 0);
+        QCOMPARE(BatchRuleTables(m_hosts->service), 0);
         QVERIFY(m_rig->links.opened.isEmpty());
-        VerifyIdle();
+        m_rig->VerifyIdle();
     }
 
     // A drop that gives no address is said in one box that names the file and what it was.
@@ -283,16 +262,16 @@ private Q_SLOTS:
                 file.write(QByteArray(1 << 20, '\x80'));
         }
         const std::unique_ptr<QMimeData> data = Urls({QUrl::fromLocalFile(path)});
-        QVERIFY(DragEnter(m_form.get(), *data));
-        QVERIFY(Drop(m_form.get(), *data));
+        QVERIFY(DragEnter(m_rig->form.get(), *data));
+        QVERIFY(Drop(m_rig->form.get(), *data));
         QTRY_COMPARE_WITH_TIMEOUT(m_rig->prompts.shown.size(), 1, 10000);
         stop = true;
         if (writer.joinable())
             writer.join();
         QCOMPARE(m_rig->prompts.shown, QStringList{message});
-        QTRY_VERIFY(Control(u"Command2")->isEnabled());
-        VerifyIdle();
-        QCOMPARE(m_service->Requests().size(), 0);
+        QTRY_VERIFY(m_rig->Control(u"Command2")->isEnabled());
+        m_rig->VerifyIdle();
+        QCOMPARE(m_hosts->service.Requests().size(), 0);
         QVERIFY(m_rig->links.opened.isEmpty());
     }
 
@@ -305,38 +284,39 @@ private Q_SLOTS:
             const QByteArray line = "http://elsewhere.test/offer/1.html,";
             for (int k = 0; k < 32; ++k)
                 file.write(line.repeated((1 << 20) / line.size()));
-            file.write((u"\r\n"_qs + Offer(u"123"_qs)).toUtf8());
+            file.write((u"\r\n"_qs + m_hosts->Offer(u"123"_qs)).toUtf8());
         }
         const std::unique_ptr<QMimeData> data = Urls({QUrl::fromLocalFile(path)});
         int ticksWhileBusy = 0;
         QTimer probe;
         connect(&probe, &QTimer::timeout, this, [&] {
-            if (Control(u"Frame5")->isVisible() && BatchRuleTables(*m_service) == 0)
+            if (m_rig->Control(u"Frame5")->isVisible() && BatchRuleTables(m_hosts->service) == 0)
                 ++ticksWhileBusy;
         });
         probe.start(0);
-        QVERIFY(DragEnter(m_form.get(), *data));
-        QVERIFY(Drop(m_form.get(), *data));
+        QVERIFY(DragEnter(m_rig->form.get(), *data));
+        QVERIFY(Drop(m_rig->form.get(), *data));
         QTRY_COMPARE_WITH_TIMEOUT(m_rig->links.opened.size(), 1, 60000);
         probe.stop();
         // Between the busy panel's showing and the batch's first request the window ran on;
         // a read on the window's thread would leave only the few turns of that request.
         QVERIFY2(ticksWhileBusy > 1000, qPrintable(QString::number(ticksWhileBusy)));
         QCOMPARE(m_rig->prompts.shown, QStringList());
-        VerifyIdle();
+        m_rig->VerifyIdle();
     }
 
     void cappedListSaysSoAsTheDialogsDoes() {
         const std::unique_ptr<QMimeData> data =
             Urls({QUrl::fromLocalFile(WriteList(u"list.txt"_qs, 201))});
         // Entry 89 stops the run after the first address; the import still reads 200.
-        m_service->Route(kRuleTablePath, TestResponse::Ok(kRuleTable + "0#89#"));
-        QVERIFY(DragEnter(m_form.get(), *data));
-        QVERIFY(Drop(m_form.get(), *data));
+        m_hosts->service.Route(kRuleTablePath, TestResponse::Ok(kRuleTable + "0#89#"));
+        QVERIFY(DragEnter(m_rig->form.get(), *data));
+        QVERIFY(Drop(m_rig->form.get(), *data));
         QTRY_COMPARE_WITH_TIMEOUT(m_rig->links.opened.size(), 1, 10000);
         QCOMPARE(m_rig->prompts.shown, QStringList{u"最多导入商品网址200条，其余的不再导入"_qs});
-        QCOMPARE(m_market->Requests().size(), 2); // the one address, fetched twice by the batch
-        VerifyIdle();
+        QCOMPARE(m_hosts->market.Requests().size(),
+                 2); // the one address, fetched twice by the batch
+        m_rig->VerifyIdle();
     }
 };
 

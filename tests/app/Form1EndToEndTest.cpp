@@ -6,6 +6,7 @@
 #include "browserprogram/InProcessBrowser.h"
 #include "platform/ClientCookieFile.h"
 #include "platform/WebProfileFolder.h"
+#include "support/WindowRig.h"
 #include "tools/StandInOptions.h"
 
 #include <QLabel>
@@ -60,22 +61,13 @@ class Form1EndToEndTest : public QObject {
     QTemporaryDir m_state;
     std::unique_ptr<DemoMarket> m_market;
     std::unique_ptr<CompanionService> m_service;
-    std::unique_ptr<TestRig> m_rig;
-    std::unique_ptr<InProcessBrowserLink> m_browser;
-    std::unique_ptr<Form1> m_form;
+    std::unique_ptr<InProcessBrowserLink> m_browser; // outlives the rig's window
+    std::unique_ptr<WindowRig> m_rig;
 
-    template <typename W = QWidget> W* Control(const char16_t* name) {
-        return m_form->findChild<W*>(QString::fromUtf16(name));
-    }
     QString Offer(const QString& domain, const QString& id) const {
         return (domain == u"b" ? m_market->BaseUrlB() : m_market->BaseUrlA()) + u"/offer/" + id +
                u".html";
     }
-    void Query(const QString& address) {
-        Control<QLineEdit>(u"Text2")->setText(address);
-        QTest::mouseClick(Control(u"Command7"), Qt::LeftButton);
-    }
-    QString Label(const char16_t* name) { return Control<QLabel>(name)->text(); }
 
 private Q_SLOTS:
     void initTestCase() {
@@ -94,17 +86,16 @@ private Q_SLOTS:
         settings.marketDomainB = m_market->BaseUrlB().mid(7);
         settings.loginPageUrl = m_market->BaseUrlA() + u"/member/signin.htm";
         settings.securityCheckHost = QString::fromUtf16(build_settings::SecurityCheckHost);
-        m_rig = std::make_unique<TestRig>(settings, EndToEndTiming());
+        m_rig = std::make_unique<WindowRig>(settings, EndToEndTiming());
         // The window and the browser meet in the shared cookie file, as across processes.
         m_rig->http.UseCookieFile(ClientCookieFilePath(m_rig->session.folders.webProfile),
                                   m_rig->shutdown);
         m_browser = std::make_unique<InProcessBrowserLink>(m_rig->prompts, m_rig->links);
-        m_form = std::make_unique<Form1>(m_rig->session, m_browser.get());
-        m_form->RunStartupSequence();
-        m_form->show();
+        m_rig->Open(m_browser.get()).RunStartupSequence();
+        m_rig->form->show();
     }
     void cleanup() {
-        m_form.reset();
+        m_rig->form.reset();
         m_browser.reset();
         m_rig.reset();
     }
@@ -146,12 +137,12 @@ private Q_SLOTS:
             ++shown;
             Button(&window, "Command2")->click();
         });
-        Query(Offer(domain, id));
+        m_rig->Query(Offer(domain, id));
         QCOMPARE(shown, id == u"628450017308" ? 1 : 0);
-        QCOMPARE(Label(u"Label2"), label2);
-        QCOMPARE(Label(u"Label3"), label3);
-        QVERIFY(Control(u"Command7")->isEnabled());
-        QVERIFY(!Control(u"Frame5")->isVisible());
+        QCOMPARE(m_rig->Text(u"Label2"), label2);
+        QCOMPARE(m_rig->Text(u"Label3"), label3);
+        QVERIFY(m_rig->Control(u"Command7")->isEnabled());
+        QVERIFY(!m_rig->Control(u"Frame5")->isVisible());
     }
 
     void restrictedOfferIsPassedInTheBrowserWindow() {
@@ -178,30 +169,30 @@ private Q_SLOTS:
             });
             poll->start();
         });
-        Query(Offer(u"a"_qs, u"628450017307"_qs));
+        m_rig->Query(Offer(u"a"_qs, u"628450017307"_qs));
         QVERIFY(verified);
-        QCOMPARE(m_form->Session().BrowserClosed, u"ieok"_qs);
-        QVERIFY(m_form->Session().CapturedPageHtml.contains(u"PPSU"_qs));
-        QCOMPARE(Label(u"Label2"), u"商品名：PPSU婴儿奶瓶 宽口径 带吸管手柄"_qs);
-        QCOMPARE(Label(u"Label3"), u"商品类目：母婴用品==>喂养用品==>奶瓶==>PPSU奶瓶"_qs);
+        QCOMPARE(m_rig->form->Session().BrowserClosed, u"ieok"_qs);
+        QVERIFY(m_rig->form->Session().CapturedPageHtml.contains(u"PPSU"_qs));
+        QCOMPARE(m_rig->Text(u"Label2"), u"商品名：PPSU婴儿奶瓶 宽口径 带吸管手柄"_qs);
+        QCOMPARE(m_rig->Text(u"Label3"), u"商品类目：母婴用品==>喂养用品==>奶瓶==>PPSU奶瓶"_qs);
         QVERIFY(!BrowserWindowShown());
-        QVERIFY(Control(u"Command7")->isEnabled());
+        QVERIFY(m_rig->Control(u"Command7")->isEnabled());
     }
 
     void closingTheMainWindowEndsAWaitingHandOff() {
-        WhenBrowserWindowLoaded(this, [this](Form4&) { m_form->close(); });
+        WhenBrowserWindowLoaded(this, [this](Form4&) { m_rig->form->close(); });
         QElapsedTimer clock;
         clock.start();
-        Query(Offer(u"a"_qs, u"628450017307"_qs));
+        m_rig->Query(Offer(u"a"_qs, u"628450017307"_qs));
         QVERIFY(clock.elapsed() < 50000); // well before the 60 s hand-off limit
         QVERIFY(!BrowserWindowShown());
-        QCOMPARE(m_form->Session().BrowserClosed, u"ieok"_qs);
+        QCOMPARE(m_rig->form->Session().BrowserClosed, u"ieok"_qs);
         QVERIFY(m_rig->shutdown.IsRequested());
     }
 
     void reportLandsInTheServicesDatabase() {
-        Control<QLineEdit>(u"Text1")->setText(Offer(u"a"_qs, u"628450017301"_qs));
-        QTest::mouseClick(Control(u"Command8"), Qt::LeftButton);
+        m_rig->Control<QLineEdit>(u"Text1")->setText(Offer(u"a"_qs, u"628450017301"_qs));
+        QTest::mouseClick(m_rig->Control(u"Command8"), Qt::LeftButton);
         QCOMPARE(m_rig->prompts.shown, QStringList{u"提交网址成功！"_qs});
         QStringList rows;
         {
@@ -223,25 +214,25 @@ private Q_SLOTS:
     // the settings is only the fall-back for a blank one, so it is moved aside here.
     void loginButtonStillOpensAfterNoMorePopups() {
         const QString signIn = m_market->BaseUrlA() + u"/member/signin.htm";
-        QCOMPARE(m_form->Session().BrowserUrl, signIn); // the service's entry 17
+        QCOMPARE(m_rig->form->Session().BrowserUrl, signIn); // the service's entry 17
         m_rig->settings.loginPageUrl = m_market->BaseUrlA() + u"/member/home.htm";
         const auto showsSignIn = [&signIn](Form4* window) {
             return Downloaded(window) && View(window)->url() == QUrl(signIn) &&
                    View(window)->title() == u"登录 - Vorlena";
         };
-        QTest::mouseClick(Control(u"Command4"), Qt::LeftButton);
+        QTest::mouseClick(m_rig->Control(u"Command4"), Qt::LeftButton);
         QVERIFY(Eventually([&] { return showsSignIn(BrowserWindowShown()); }));
         Form4* window = BrowserWindowShown();
-        QCOMPARE(m_form->Session().PopupCount, u"2"_qs);
+        QCOMPARE(m_rig->form->Session().PopupCount, u"2"_qs);
         Button(window, "Command8")->click();
-        QVERIFY(Eventually([&] { return m_form->Session().PopupCount == u"100"_qs; }));
+        QVERIFY(Eventually([&] { return m_rig->form->Session().PopupCount == u"100"_qs; }));
         Button(window, "Command2")->click();
         QVERIFY(Eventually([] { return !BrowserWindowShown(); }));
-        QTest::mouseClick(Control(u"Command4"), Qt::LeftButton);
+        QTest::mouseClick(m_rig->Control(u"Command4"), Qt::LeftButton);
         QVERIFY(Eventually([&] { return showsSignIn(BrowserWindowShown()); }));
         QCOMPARE(m_rig->prompts.shown,
                  QStringList{u"弹窗无效，你要退出软件，重新拨号，换IP，再来"_qs});
-        QCOMPARE(m_form->Session().PopupCount, u"101"_qs);
+        QCOMPARE(m_rig->form->Session().PopupCount, u"101"_qs);
     }
 
     // Quitting while the browser window shows a page that does not answer ends within the
@@ -256,13 +247,13 @@ private Q_SLOTS:
             QTest::qWait(200);
             QElapsedTimer clock;
             clock.start();
-            m_form->close();
+            m_rig->form->close();
             closedInTime = clock.elapsed() < captureLimit / 2;
         });
-        Query(Offer(u"a"_qs, u"628450017307"_qs));
+        m_rig->Query(Offer(u"a"_qs, u"628450017307"_qs));
         QVERIFY(closedInTime);
         QVERIFY(!BrowserWindowShown());
-        QCOMPARE(m_form->Session().BrowserClosed, u"ieok"_qs);
+        QCOMPARE(m_rig->form->Session().BrowserClosed, u"ieok"_qs);
         QVERIFY(m_rig->shutdown.IsRequested());
     }
 };

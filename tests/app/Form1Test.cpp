@@ -1,7 +1,7 @@
 #include "app/Form1.h"
 #include "support/GatedProxyLookup.h"
 #include "support/TestHttpServer.h"
-#include "support/TestRig.h"
+#include "support/WindowRig.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -149,30 +149,21 @@ public:
 class Form1Test : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TestRig> m_rig;
-    std::unique_ptr<Form1> m_form;
-
-    template <typename W = QWidget> W* Control(const char* name) {
-        return m_form->findChild<W*>(QString::fromLatin1(name));
-    }
+    std::unique_ptr<WindowRig> m_rig;
 
 private Q_SLOTS:
     void init() {
-        m_rig = std::make_unique<TestRig>();
-        m_form = std::make_unique<Form1>(m_rig->session);
-        m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        m_rig = std::make_unique<WindowRig>();
+        m_rig->Open();
+        QVERIFY(m_rig->Show());
     }
 
-    void cleanup() {
-        m_form.reset();
-        m_rig.reset();
-    }
+    void cleanup() { m_rig.reset(); }
 
     void windowTitleAndClientArea() {
-        QCOMPARE(m_form->windowTitle(), u"Vorlena商品类目查询"_qs);
-        QCOMPARE(m_form->size(), QSize(773, 254)); // 11595 x 3810 twips
-        QCOMPARE(m_form->objectName(), u"Form1"_qs);
+        QCOMPARE(m_rig->form->windowTitle(), u"Vorlena商品类目查询"_qs);
+        QCOMPARE(m_rig->form->size(), QSize(773, 254)); // 11595 x 3810 twips
+        QCOMPARE(m_rig->form->objectName(), u"Form1"_qs);
     }
 
     void everyDrawnControlAndNothingElse() {
@@ -180,7 +171,7 @@ private Q_SLOTS:
         for (const ControlRow& row : Controls)
             expected << QString::fromLatin1(row.name);
         QSet<QString> named;
-        const auto children = m_form->findChildren<QWidget*>();
+        const auto children = m_rig->form->findChildren<QWidget*>();
         for (const QWidget* child : children)
             if (!child->objectName().isEmpty() && !child->objectName().startsWith(u"qt_"))
                 named << child->objectName();
@@ -204,7 +195,7 @@ private Q_SLOTS:
                                      {t.height(), p.height()}})
             QVERIFY2(qAbs(px * 15 - tw) <= 7, row.name);
 
-        QWidget* widget = Control(row.name);
+        QWidget* widget = m_rig->Control(row.name);
         QVERIFY(widget);
         QCOMPARE(KindOf(widget), row.kind);
         QCOMPARE(widget->parentWidget()->objectName(), QString::fromLatin1(row.container));
@@ -213,7 +204,7 @@ private Q_SLOTS:
 
         // Nothing follows the window's size.
         for (const QSize size : {QSize(773, 254), QSize(1200, 700), QSize(400, 150)}) {
-            m_form->resize(size);
+            m_rig->form->resize(size);
             QCoreApplication::processEvents();
             QCOMPARE(widget->geometry(), row.pixels);
         }
@@ -244,7 +235,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QColor, background);
         QFETCH(QColor, ink);
-        QWidget* widget = m_form->findChild<QWidget*>(name);
+        QWidget* widget = m_rig->form->findChild<QWidget*>(name);
         QVERIFY(widget);
         const QImage image = Paint(widget);
         const QRgb back = MostFrequentColour(image);
@@ -260,7 +251,7 @@ private Q_SLOTS:
     }
 
     void label1WrapsInsideItsBox() {
-        auto* label = Control<QLabel>("Label1");
+        auto* label = m_rig->Control<QLabel>("Label1");
         const QImage image = Paint(label);
         const QRgb back = MostFrequentColour(image);
         const int w = image.width();
@@ -283,9 +274,10 @@ private Q_SLOTS:
     }
     void frame5LiesOverTheResultLines() {
         QFETCH(QString, line);
-        auto* frame1 = Control("Frame1");
-        auto* frame5 = Control("Frame5");
-        const QRect overlap = m_form->findChild<QWidget*>(line)->geometry() & frame5->geometry();
+        auto* frame1 = m_rig->Control("Frame1");
+        auto* frame5 = m_rig->Control("Frame5");
+        const QRect overlap =
+            m_rig->form->findChild<QWidget*>(line)->geometry() & frame5->geometry();
         QVERIFY(!overlap.isEmpty());
         // A point of the overlap that Label4 does not cover.
         const QPoint at(overlap.right() - 1, overlap.top() + 1);
@@ -295,8 +287,8 @@ private Q_SLOTS:
     }
 
     void option2SelectedAtStart() {
-        QVERIFY(Control<QRadioButton>("Option2")->isChecked());
-        QVERIFY(!Control<QRadioButton>("Option1")->isChecked());
+        QVERIFY(m_rig->Control<QRadioButton>("Option2")->isChecked());
+        QVERIFY(!m_rig->Control<QRadioButton>("Option1")->isChecked());
     }
 
     void resultLinesCanBeSelected_data() {
@@ -306,11 +298,11 @@ private Q_SLOTS:
     }
     void resultLinesCanBeSelected() {
         QFETCH(QString, name);
-        auto* label = m_form->findChild<QLabel*>(name);
+        auto* label = m_rig->form->findChild<QLabel*>(name);
         QVERIFY(label->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
         QVERIFY(label->textInteractionFlags().testFlag(Qt::TextSelectableByKeyboard));
-        m_form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        m_rig->form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_rig->form.get()));
 
         // A drag over the start of the line selects it...
         QTest::mousePress(label, Qt::LeftButton, {}, QPoint(1, 8));
@@ -333,7 +325,7 @@ private Q_SLOTS:
     }
     void clickEmptiesTheBox() {
         QFETCH(QString, name);
-        auto* box = m_form->findChild<QLineEdit*>(name);
+        auto* box = m_rig->form->findChild<QLineEdit*>(name);
         QVERIFY(!box->text().isEmpty());
         QTest::mouseClick(box, Qt::LeftButton);
         QCOMPARE(box->text(), QString());
@@ -355,9 +347,9 @@ private Q_SLOTS:
     }
     void hintGivesWayToTheFirstInput() {
         QFETCH(bool, paste);
-        m_form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
-        auto* text2 = Control<QLineEdit>("Text2");
+        m_rig->form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_rig->form.get()));
+        auto* text2 = m_rig->Control<QLineEdit>("Text2");
         QCOMPARE(QApplication::focusWidget(), text2);
         QCOMPARE(text2->selectedText(), u"输入Vorlena商品网址"_qs);
         const QString address = u"http://offer.vorlena.test/offer/1.html"_qs;
@@ -374,26 +366,26 @@ private Q_SLOTS:
         DisableOrder order;
         const QStringList commands{u"Command7"_qs, u"Command2"_qs, u"Command8"_qs};
         for (const QString& name : commands)
-            m_form->findChild<QWidget*>(name)->installEventFilter(&order);
+            m_rig->form->findChild<QWidget*>(name)->installEventFilter(&order);
 
-        m_form->EnterBusyState(u"正在提交......"_qs);
+        m_rig->form->EnterBusyState(u"正在提交......"_qs);
         QCOMPARE(order.names, commands);
-        QVERIFY(Control("Frame5")->isVisible());
-        QCOMPARE(Control<QLabel>("Label4")->text(), u"正在提交......"_qs);
+        QVERIFY(m_rig->Control("Frame5")->isVisible());
+        QCOMPARE(m_rig->Control<QLabel>("Label4")->text(), u"正在提交......"_qs);
         // Everything else stays usable during a command.
         for (const ControlRow& row : Controls) {
             const QString name = QString::fromLatin1(row.name);
-            QCOMPARE(m_form->findChild<QWidget*>(name)->isEnabled(), !commands.contains(name));
+            QCOMPARE(m_rig->form->findChild<QWidget*>(name)->isEnabled(), !commands.contains(name));
         }
 
-        m_form->LeaveBusyState();
+        m_rig->form->LeaveBusyState();
         for (const QString& name : commands)
-            QVERIFY(m_form->findChild<QWidget*>(name)->isEnabled());
-        QVERIFY(!Control("Frame5")->isVisible());
+            QVERIFY(m_rig->form->findChild<QWidget*>(name)->isEnabled());
+        QVERIFY(!m_rig->Control("Frame5")->isVisible());
 
-        m_form->EnterBusyState(u"正在查询......"_qs);
-        QVERIFY(Control("Frame5")->isVisible());
-        QCOMPARE(Control<QLabel>("Label4")->text(), u"正在查询......"_qs);
+        m_rig->form->EnterBusyState(u"正在查询......"_qs);
+        QVERIFY(m_rig->Control("Frame5")->isVisible());
+        QCOMPARE(m_rig->Control<QLabel>("Label4")->text(), u"正在查询......"_qs);
     }
 
     void enterInText2_data() {
@@ -408,10 +400,10 @@ private Q_SLOTS:
         QFETCH(bool, busy);
         QFETCH(int, key);
         QFETCH(int, clicks);
-        QSignalSpy clicked(Control<QPushButton>("Command7"), &QPushButton::clicked);
+        QSignalSpy clicked(m_rig->Control<QPushButton>("Command7"), &QPushButton::clicked);
         if (busy)
-            m_form->EnterBusyState(u"正在查询......"_qs);
-        QTest::keyClick(Control("Text2"), Qt::Key(key));
+            m_rig->form->EnterBusyState(u"正在查询......"_qs);
+        QTest::keyClick(m_rig->Control("Text2"), Qt::Key(key));
         QCOMPARE(clicked.count(), clicks);
     }
 
@@ -425,13 +417,13 @@ private Q_SLOTS:
     void label5OpensTheTutorial() {
         QFETCH(QString, tutorialUrl);
         QFETCH(bool, opened);
-        m_form->Session().TutorialUrl = tutorialUrl;
-        QTest::mouseClick(Control("Label5"), Qt::LeftButton);
+        m_rig->form->Session().TutorialUrl = tutorialUrl;
+        QTest::mouseClick(m_rig->Control("Label5"), Qt::LeftButton);
         QCOMPARE(m_rig->links.opened, opened ? QList<QUrl>{QUrl(tutorialUrl)} : QList<QUrl>{});
     }
 
     void command3OpensTheCompanionToolPage() {
-        QTest::mouseClick(Control("Command3"), Qt::LeftButton);
+        QTest::mouseClick(m_rig->Control("Command3"), Qt::LeftButton);
         QCOMPARE(m_rig->links.opened, QList<QUrl>{QUrl(m_rig->settings.companionToolPageUrl)});
     }
 
@@ -443,13 +435,13 @@ private Q_SLOTS:
     void closing() {
         QFETCH(bool, byCommand6);
         QList<bool> shutdownAtClosing;
-        connect(m_form.get(), &Form1::closing, this,
+        connect(m_rig->form.get(), &Form1::closing, this,
                 [&] { shutdownAtClosing << m_rig->shutdown.IsRequested(); });
         if (byCommand6)
-            QTest::mouseClick(Control("Command6"), Qt::LeftButton);
+            QTest::mouseClick(m_rig->Control("Command6"), Qt::LeftButton);
         else
-            m_form->close();
-        QVERIFY(!m_form->isVisible());
+            m_rig->form->close();
+        QVERIFY(!m_rig->form->isVisible());
         QVERIFY(m_rig->shutdown.IsRequested());
         // The browser window gets its turn before the waits are told to unwind.
         QCOMPARE(shutdownAtClosing, QList<bool>{false});
@@ -544,25 +536,26 @@ private Q_SLOTS:
     }
 
     void sharedSessionAndContext() {
-        const SessionFields& session = m_form->Session();
+        const SessionFields& session = m_rig->form->Session();
         QCOMPARE(session.TutorialUrl, u"Text14"_qs);
         QCOMPARE(session.PopupCount, u"1"_qs);
         QVERIFY(session.BrowserUrl.isEmpty());
         QVERIFY(session.BrowserClosed.isEmpty());
         QVERIFY(session.CapturedPageHtml.isEmpty());
-        Session& context = m_form->Context();
-        QCOMPARE(&context.fields, &m_form->Session());
+        Session& context = m_rig->form->Context();
+        QCOMPARE(&context.fields, &m_rig->form->Session());
         QCOMPARE(context.hosts.PrimaryServiceBase, m_rig->settings.serviceHostA + u"/soft/");
         QCOMPARE(context.hosts.SecondaryServiceBase, m_rig->settings.serviceHostB + u"/soft/");
         QCOMPARE(&context.links, static_cast<LinkOpener*>(&m_rig->links));
         QCOMPARE(&context.prompts, static_cast<Prompts*>(&m_rig->prompts));
         QCOMPARE(&context.http, &m_rig->http);
         // The hand-off works on the window's own session: a spent counter refuses at once.
-        m_form->Session().PopupCount = u"99"_qs;
-        const HandOffResult refused = context.BrowserHandOff().HandOffToBrowser(u"http://x.test/"_qs);
+        m_rig->form->Session().PopupCount = u"99"_qs;
+        const HandOffResult refused =
+            context.BrowserHandOff().HandOffToBrowser(u"http://x.test/"_qs);
         QCOMPARE(refused.page, QString());
         QCOMPARE(refused.end, HandOffEnd::PopupsSpent);
-        QCOMPARE(m_form->Session().PopupCount, u"99"_qs);
+        QCOMPARE(m_rig->form->Session().PopupCount, u"99"_qs);
     }
 };
 

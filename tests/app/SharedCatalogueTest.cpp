@@ -9,7 +9,7 @@
 #include "shell/ServiceEndpoints.h"
 #include "support/BuiltInServers.h"
 #include "support/TestHttpServer.h"
-#include "support/TestRig.h"
+#include "support/WindowRig.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -70,30 +70,22 @@ private Q_SLOTS:
         // The window, its kept copies where the command line's cache folder has them.
         QTemporaryDir home;
         const QString cache = home.filePath(u"cache"_qs);
-        TestRig rig(settings);
-        rig.http.KeepCopies(cache + u"/Vorlena/Vorlena/catalogue", CatalogueFileUrls(settings),
-                            rig.shutdown);
-        Form1 form(rig.session);
-        form.LeaveBusyState();
-        form.show();
-        const auto query = [&form] {
-            form.findChild<QPushButton*>(u"Command7"_qs)->click();
-            return form.findChild<QLabel*>(u"Label3"_qs)->text();
+        WindowRig window(settings);
+        window.http.KeepCopies(cache + u"/Vorlena/Vorlena/catalogue", CatalogueFileUrls(settings),
+                               window.shutdown);
+        window.Open().LeaveBusyState();
+        window.form->show();
+        const auto query = [&window] {
+            window.Control<QPushButton>(u"Command7")->click();
+            return window.Text(u"Label3");
         };
-        form.findChild<QLineEdit*>(u"Text2"_qs)->setText(offer);
+        window.Type(u"Text2", offer);
         QCOMPARE(query(), u"商品类目：女装==>连衣裙"_qs);
         QCOMPARE(Asked(service, kCategoryPath, 0), QStringList{QString()});
 
         const auto commandLine = [&] {
             QProcess cli;
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(u"HOME"_qs, home.path());
-            environment.insert(u"XDG_DATA_HOME"_qs, home.filePath(u"data"_qs));
-            environment.insert(u"XDG_CONFIG_HOME"_qs, home.filePath(u"config"_qs));
-            environment.insert(u"XDG_CACHE_HOME"_qs, cache);
-            environment.insert(u"no_proxy"_qs, u"*"_qs);
-            environment.remove(u"DISPLAY"_qs);
-            cli.setProcessEnvironment(environment);
+            cli.setProcessEnvironment(BesideTheWindow(home.path()));
             cli.start(QStringLiteral(VORLENA_CLI_PROGRAM), {u"query"_qs, offer});
             // The window's event loop runs meanwhile, as it would on the desktop.
             const bool ended =

@@ -8,7 +8,7 @@
 #include "session/Settings.h"
 #include "support/BuiltInServers.h"
 #include "support/TestHttpServer.h"
-#include "support/TestRig.h"
+#include "support/WindowRig.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -60,29 +60,20 @@ private Q_SLOTS:
         QTemporaryDir home;
         const QString data = home.filePath(u"data"_qs);
         const QString profile = data + u"/Vorlena/Vorlena/web";
-        Settings windowSettings = settings;
-        TestRig rig(windowSettings);
-        rig.http.UseCookieFile(ClientCookieFilePath(profile), rig.shutdown);
-        Form1 form(rig.session);
-        form.LeaveBusyState();
-        form.show();
-        const auto query = [&form](const QString& address) {
-            form.findChild<QLineEdit*>(u"Text2"_qs)->setText(address);
-            form.findChild<QPushButton*>(u"Command7"_qs)->click();
+        WindowRig window(settings);
+        window.http.UseCookieFile(ClientCookieFilePath(profile), window.shutdown);
+        window.Open().LeaveBusyState();
+        window.form->show();
+        const auto query = [&window](const QString& address) {
+            window.Type(u"Text2", address);
+            window.Control<QPushButton>(u"Command7")->click();
         };
         query(offer + u"1.html");
-        QCOMPARE(form.findChild<QLabel*>(u"Label2"_qs)->text(), u"商品名：连衣裙"_qs);
+        QCOMPARE(window.Text(u"Label2"), u"商品名：连衣裙"_qs);
 
         // The command line beside the running window.
         QProcess cli;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"HOME"_qs, home.path());
-        environment.insert(u"XDG_DATA_HOME"_qs, data);
-        environment.insert(u"XDG_CONFIG_HOME"_qs, home.filePath(u"config"_qs));
-        environment.insert(u"XDG_CACHE_HOME"_qs, home.filePath(u"cache"_qs));
-        environment.insert(u"no_proxy"_qs, u"*"_qs);
-        environment.remove(u"DISPLAY"_qs);
-        cli.setProcessEnvironment(environment);
+        cli.setProcessEnvironment(BesideTheWindow(home.path()));
         cli.start(QStringLiteral(VORLENA_CLI_PROGRAM), {u"query"_qs, offer + u"2.html"});
         // The window's event loop runs meanwhile, as it would on the desktop.
         QTRY_VERIFY_WITH_TIMEOUT(cli.state() == QProcess::NotRunning, 60000);

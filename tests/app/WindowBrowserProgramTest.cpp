@@ -8,7 +8,7 @@
 #include "support/BrowserRequests.h"
 #include "support/ProcessGone.h"
 #include "support/TestHttpServer.h"
-#include "support/TestRig.h"
+#include "support/WindowRig.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -66,24 +66,20 @@ class WindowBrowserProgramTest : public QObject {
 
     TestHttpServer m_service;
     TestHttpServer m_market;
-    std::unique_ptr<TestRig> m_rig;
-    std::unique_ptr<Form1> m_form;
+    std::unique_ptr<WindowRig> m_rig;
 
-    void Click(const char16_t* name) {
-        m_form->findChild<QPushButton*>(QString::fromUtf16(name))->click();
-    }
+    void Click(const char16_t* name) { m_rig->Control<QPushButton>(name)->click(); }
     void Query(const QString& address) {
-        m_form->findChild<QLineEdit*>(u"Text2"_qs)->setText(address);
+        m_rig->Type(u"Text2", address);
         Click(u"Command7");
     }
-    QString Result() const { return m_form->findChild<QLabel*>(u"Label2"_qs)->text(); }
     bool HasCookie(const QByteArray& name) const {
         const QList<QNetworkCookie> cookies = m_rig->http.Jar().Cookies();
         return std::any_of(cookies.begin(), cookies.end(),
                            [&name](const QNetworkCookie& c) { return c.name() == name; });
     }
     bool Loaded(const QString& count) {
-        return QTest::qWaitFor([&] { return m_form->Session().PopupCount == count; }, 60000);
+        return QTest::qWaitFor([&] { return m_rig->form->Session().PopupCount == count; }, 60000);
     }
 
 private Q_SLOTS:
@@ -103,18 +99,14 @@ private Q_SLOTS:
         settings.loginPageUrl = m_market.BaseUrl() + u"/member/signin.htm";
         Timing timing = ShortTiming();
         timing.resolve = 30s;
-        m_rig = std::make_unique<TestRig>(settings, timing);
+        m_rig = std::make_unique<WindowRig>(settings, timing);
         m_rig->session.folders.browserProgram = QStringLiteral(VORLENA_BROWSER_PROGRAM);
         m_rig->http.UseCookieFile(ClientCookieFilePath(m_rig->session.folders.webProfile),
                                   m_rig->shutdown);
-        m_form = std::make_unique<Form1>(m_rig->session);
-        m_form->RunStartupSequence();
-        m_form->show();
+        m_rig->Open().RunStartupSequence();
+        m_rig->form->show();
     }
-    void cleanup() {
-        m_form.reset();
-        m_rig.reset();
-    }
+    void cleanup() { m_rig.reset(); }
 
     // Neither the built window nor this window process, with the browser window open, has
     // a web engine library; the browser program has.
@@ -129,7 +121,7 @@ private Q_SLOTS:
         QVERIFY2(linked.contains(u"libQt6Widgets"), qPrintable(linked));
         QVERIFY2(!linked.contains(kWebEngine), qPrintable(linked));
 
-        m_form->Session().BrowserUrl.clear();
+        m_rig->form->Session().BrowserUrl.clear();
         Click(u"Command4");
         QVERIFY(Loaded(u"2"_qs));
         QVERIFY(QTest::qWaitFor(
@@ -137,7 +129,7 @@ private Q_SLOTS:
         const QString mine = Read(u"/proc/self/maps"_qs);
         QVERIFY(mine.contains(u"libQt6Widgets"));
         QVERIFY2(!mine.contains(kWebEngine), qPrintable(kWebEngine.match(mine).captured()));
-        const qint64 browser = m_form->BrowserProgram().ProcessId();
+        const qint64 browser = m_rig->form->BrowserProgram().ProcessId();
         QVERIFY(browser > 0);
         QVERIFY(Read(u"/proc/%1/maps"_qs.arg(browser)).contains(kWebEngine));
     }
@@ -145,19 +137,20 @@ private Q_SLOTS:
     // A login finished in the browser window, which stays open, counts for the window's very
     // next query.
     void loginInTheOpenBrowserWindowServesTheNextQuery() {
-        m_form->Session().BrowserUrl = m_market.BaseUrl() + u"/member/signin.htm";
+        m_rig->form->Session().BrowserUrl = m_market.BaseUrl() + u"/member/signin.htm";
         Click(u"Command4");
         QVERIFY(Loaded(u"2"_qs));
         const QString file = ClientCookieFilePath(m_rig->session.folders.webProfile);
         QVERIFY(QTest::qWaitFor([&] { return Read(file).contains(u"login=yes"); }, 30000));
-        m_form->findChild<QLineEdit*>(u"Text2"_qs)->setText(m_market.BaseUrl() + u"/offer/1.html");
+        m_rig->form->findChild<QLineEdit*>(u"Text2"_qs)
+            ->setText(m_market.BaseUrl() + u"/offer/1.html");
         Click(u"Command7");
-        QCOMPARE(m_form->findChild<QLabel*>(u"Label2"_qs)->text(), u"商品名：连衣裙"_qs);
+        QCOMPARE(m_rig->form->findChild<QLabel*>(u"Label2"_qs)->text(), u"商品名：连衣裙"_qs);
         const QList<ReceivedRequest> asked = m_market.RequestsFor("/offer/1.html");
         QVERIFY(!asked.isEmpty());
         QVERIFY2(asked.last().headers.value("cookie").contains("login=yes"),
                  asked.last().headers.value("cookie").constData());
-        QVERIFY(m_form->BrowserProgram().IsRunning());
+        QVERIFY(m_rig->form->BrowserProgram().IsRunning());
     }
 
     // One cookie store across the line, with nothing but the messages between the window and
@@ -173,7 +166,7 @@ private Q_SLOTS:
         QFETCH(QString, page);
         m_rig->timing.handOff = 60s;
         // Running since an earlier need: the cookies cross with the requests, not the start.
-        QVERIFY(m_form->BrowserProgram().Start());
+        QVERIFY(m_rig->form->BrowserProgram().Start());
         m_market.ClearRequests();
         const QString market = m_market.BaseUrl();
         QByteArray loaded;  // the page the browser loads after the fetch
@@ -184,15 +177,15 @@ private Q_SLOTS:
             loaded = fetched = "/offer/h.html";
             m_market.Route(
                 loaded, {Restricted("fetched"), Restricted("loaded"), TestResponse::Ok(Offer())});
-            const QString before = m_form->Session().PopupCount;
-            auto* poll = new QTimer(m_form.get());
-            connect(poll, &QTimer::timeout, m_form.get(), [this, poll, before] {
-                if (m_form->Session().PopupCount == before)
+            const QString before = m_rig->form->Session().PopupCount;
+            auto* poll = new QTimer(m_rig->form.get());
+            connect(poll, &QTimer::timeout, m_rig->form.get(), [this, poll, before] {
+                if (m_rig->form->Session().PopupCount == before)
                     return;
                 poll->deleteLater();
                 poll->stop();
                 // The user closes the window on its page.
-                m_form->BrowserProgram().Post(u"close"_qs, {}, QDeadlineTimer(30s));
+                m_rig->form->BrowserProgram().Post(u"close"_qs, {}, QDeadlineTimer(30s));
             });
             poll->start(20);
             Query(market + u"/offer/h.html");
@@ -203,9 +196,9 @@ private Q_SLOTS:
             m_market.Route(loaded, Restricted("loaded", "signed in"));
             m_market.Route(fetched, TestResponse::Ok(Offer()));
             Query(market + u"/offer/before-login.html");
-            QCOMPARE(Result(), u"商品名：连衣裙"_qs);
-            m_form->Session().BrowserUrl = market + QString::fromLatin1(loaded);
-            const QString count = QString::number(m_form->Session().PopupCount.toInt() + 1);
+            QCOMPARE(m_rig->Text(u"Label2"), u"商品名：连衣裙"_qs);
+            m_rig->form->Session().BrowserUrl = market + QString::fromLatin1(loaded);
+            const QString count = QString::number(m_rig->form->Session().PopupCount.toInt() + 1);
             Click(u"Command4");
             QVERIFY(Loaded(count));
             // Nothing else is said: the program tells the cookie as its page receives it.
@@ -214,7 +207,7 @@ private Q_SLOTS:
         } else {
             // "不再弹窗": no hand-off, the hidden page follows the script; its last page sets
             // the cookie, and the window fetches that page.
-            m_form->Session().PopupCount = u"100"_qs;
+            m_rig->form->Session().PopupCount = u"100"_qs;
             loaded = "/offer/r.html";
             fetched = "/offer/r-final.html";
             m_market.Route(loaded,
@@ -223,26 +216,26 @@ private Q_SLOTS:
             m_market.Route(fetched, OfferSettingCookie("loaded"));
             Query(market + u"/offer/r.html");
         }
-        QCOMPARE(Result(), u"商品名：连衣裙"_qs);
+        QCOMPARE(m_rig->Text(u"Label2"), u"商品名：连衣裙"_qs);
         const QByteArray load = CookieSent(m_market, loaded, true);
         QVERIFY2(load.contains("fetched=1"), load.constData());
         const QByteArray fetch = CookieSent(m_market, fetched, false);
         QVERIFY2(fetch.contains("loaded=1"), fetch.constData());
-        QVERIFY(m_form->BrowserProgram().IsRunning());
+        QVERIFY(m_rig->form->BrowserProgram().IsRunning());
     }
 
     // Quitting with the browser window open ends the browser program, soon.
     void quitEndsTheBrowserProgram() {
         Click(u"Command4");
         QVERIFY(Loaded(u"2"_qs));
-        const qint64 browser = m_form->BrowserProgram().ProcessId();
+        const qint64 browser = m_rig->form->BrowserProgram().ProcessId();
         QVERIFY(browser > 0);
         QElapsedTimer clock;
         clock.start();
-        m_form->close();
+        m_rig->form->close();
         QVERIFY(QTest::qWaitFor([&] { return ProcessGone(browser); }, 2000));
         QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
-        QCOMPARE(m_form->Session().BrowserClosed, u"ieok"_qs);
+        QCOMPARE(m_rig->form->Session().BrowserClosed, u"ieok"_qs);
     }
 };
 
