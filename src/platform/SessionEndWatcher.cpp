@@ -41,7 +41,7 @@ SessionEndWatcher::SessionEndWatcher(std::shared_ptr<CleanupWait> cleanup,
     : m_cleanup(std::move(cleanup))
     , m_limit(limit) {
     std::promise<HWND> created;
-    std::future<HWND> window = created.get_future();
+    std::future<HWND> made = created.get_future();
     m_thread = std::thread([this, &created] {
         const HINSTANCE instance = GetModuleHandleW(nullptr);
         WNDCLASSEXW windowClass = {};
@@ -65,7 +65,7 @@ SessionEndWatcher::SessionEndWatcher(std::shared_ptr<CleanupWait> cleanup,
             DispatchMessageW(&message);
         }
     });
-    m_window = window.get();
+    m_window = made.get();
     if (!m_window && m_thread.joinable())
         m_thread.join();
 }

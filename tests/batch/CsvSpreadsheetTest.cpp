@@ -12,6 +12,7 @@ QDateTime FixedTime() {
     return QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5));
 }
 
+#ifndef Q_OS_WIN
 // Only the owner may read or write the file.
 bool OwnerOnly(const QString& path) {
     const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
@@ -19,6 +20,7 @@ bool OwnerOnly(const QString& path) {
     const auto rights = QFileInfo(path).permissions();
     return (rights & QFileDevice::ReadOwner) && !(rights & others);
 }
+#endif
 
 QByteArray Bom() {
     return QByteArrayLiteral("\xEF\xBB\xBF");
