@@ -7,6 +7,7 @@
 #include "platform/CodePage936.h"
 #include "support/TestHttpServer.h"
 #include "support/TestRig.h"
+#include "support/WindowRig.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -45,29 +46,11 @@ inline PublishedCatalogue Catalogue() {
 }
 
 // The main window as the user finds it after start-up, on the given settings and limits.
-struct WindowRig {
-    TestRig rig;
-    Form1 form;
-
+struct StartedWindow : WindowRig {
     // `browser`: where the browser program is reached; none: no program (a hand-off declines).
-    WindowRig(Settings settings, Timing timing, BrowserLink* browser = nullptr)
-        : rig(std::move(settings), timing)
-        , form(rig.session, browser) {
-        form.LeaveBusyState();
-        form.show();
-    }
-
-    template <typename W = QWidget> W* Control(const char16_t* name) {
-        return form.findChild<W*>(QString::fromUtf16(name));
-    }
-    QString Label(const char16_t* name) { return Control<QLabel>(name)->text(); }
-    void Query(const QString& address) {
-        Control<QLineEdit>(u"Text2")->setText(address);
-        QTest::mouseClick(Control(u"Command7"), Qt::LeftButton);
-    }
-    // The busy state is left: the three commands are usable and the busy panel is gone.
-    bool Idle() {
-        return Control(u"Command7")->isEnabled() && Control(u"Command2")->isEnabled() &&
-               Control(u"Command8")->isEnabled() && !Control(u"Frame5")->isVisible();
+    StartedWindow(Settings s, Timing t, BrowserLink* browser = nullptr)
+        : WindowRig(std::move(s), t) {
+        Open(browser).LeaveBusyState();
+        form->show();
     }
 };

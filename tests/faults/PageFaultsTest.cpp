@@ -37,7 +37,7 @@ class PageFaultsTest : public QObject {
     RecordingPrompts m_browserPrompts;
     RecordingLinkOpener m_browserLinks;
     InProcessBrowserLink m_browser{m_browserPrompts, m_browserLinks};
-    std::unique_ptr<WindowRig> m_window;
+    std::unique_ptr<StartedWindow> m_window;
     QTimer* m_user = nullptr;
     int m_browserWindows = 0;
 
@@ -55,11 +55,11 @@ private Q_SLOTS:
     }
     void init() {
         m_service->Route(kRuleTablePath, TestResponse::Ok(RuleTableAnswer()));
-        m_window = std::make_unique<WindowRig>(TestSettings(m_service->BaseUrl()), PageTiming(),
-                                               &m_browser);
+        m_window = std::make_unique<StartedWindow>(TestSettings(m_service->BaseUrl()), PageTiming(),
+                                                   &m_browser);
         // The profile lies in the documents folder, where the engine may still write after
         // the window has gone: the test main removes it with everything else at the end.
-        m_window->rig.documents.setAutoRemove(false);
+        m_window->documents.setAutoRemove(false);
         // The user closes the browser window whenever it has shown its page.
         m_browserWindows = 0;
         m_user = new QTimer(this);
@@ -111,9 +111,9 @@ private Q_SLOTS:
 
         m_window->Query(Offer());
 
-        QCOMPARE(m_window->Label(u"Label2"), label2);
-        QCOMPARE(m_window->Label(u"Label3"), label3);
-        QVERIFY(m_window->Idle());
+        QCOMPARE(m_window->Text(u"Label2"), label2);
+        QCOMPARE(m_window->Text(u"Label3"), label3);
+        QVERIFY(m_window->IsIdle());
         QCOMPARE(m_browserWindows, browserWindows);
     }
 
@@ -131,9 +131,9 @@ private Q_SLOTS:
 
         m_window->Query(Offer());
 
-        QVERIFY(m_window->Label(u"Label2").startsWith(u"商品名："_qs));
-        QVERIFY(m_window->Label(u"Label3").startsWith(u"商品类目："_qs));
-        QVERIFY(m_window->Idle());
+        QVERIFY(m_window->Text(u"Label2").startsWith(u"商品名："_qs));
+        QVERIFY(m_window->Text(u"Label3").startsWith(u"商品类目："_qs));
+        QVERIFY(m_window->IsIdle());
     }
 };
 

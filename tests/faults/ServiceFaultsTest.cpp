@@ -146,18 +146,18 @@ private Q_SLOTS:
         if (ruleTableB == Fault::Refuse)
             m_hostB->Close();
 
-        WindowRig window(TestSettings(m_hostA->BaseUrl(), m_hostB->BaseUrl()), ShortTiming());
+        StartedWindow window(TestSettings(m_hostA->BaseUrl(), m_hostB->BaseUrl()), ShortTiming());
         window.Query(m_market->BaseUrl() + QString::fromLatin1(kOfferPath));
 
-        QCOMPARE(window.Label(u"Label2"), label2);
-        QCOMPARE(window.Label(u"Label3"), label3);
-        QVERIFY(window.Idle());
+        QCOMPARE(window.Text(u"Label2"), label2);
+        QCOMPARE(window.Text(u"Label3"), label3);
+        QVERIFY(window.IsIdle());
         QCOMPARE(m_hostA->RequestsFor(kRuleTablePath).size(), Attempts(ruleTableA));
         QCOMPARE(m_hostB->RequestsFor(kRuleTablePath).size(), askedB);
         QCOMPARE(m_market->RequestsFor(kOfferPath).size(), 1);
         const QStringList said{
             OutageNotice::ServiceDownText(m_hostA->BaseUrl(), m_hostB->BaseUrl())};
-        QCOMPARE(window.rig.prompts.shown, outage ? said : QStringList());
+        QCOMPARE(window.prompts.shown, outage ? said : QStringList());
     }
 };
 

@@ -74,32 +74,32 @@ private Q_SLOTS:
 
         Settings settings = TestSettings(m_service->BaseUrl());
         settings.marketDomainA = m_market->HostAndPort(); // the URL list takes only its host
-        WindowRig window(settings, ShortTiming());
-        window.rig.files.next = {path};
+        StartedWindow window(settings, ShortTiming());
+        window.files.next = {path};
         QStringList progress;
         QTimer probe;
         connect(&probe, &QTimer::timeout, this, [&] {
-            const QString text = window.Label(u"Label4");
-            if (!window.Idle() && (progress.isEmpty() || progress.last() != text))
+            const QString text = window.Text(u"Label4");
+            if (!window.IsIdle() && (progress.isEmpty() || progress.last() != text))
                 progress << text;
         });
         probe.start(0);
         QTest::mouseClick(window.Control(u"Command2"), Qt::LeftButton);
         probe.stop();
 
-        QCOMPARE(window.rig.prompts.shown, prompts);
-        QVERIFY(window.Idle());
+        QCOMPARE(window.prompts.shown, prompts);
+        QVERIFY(window.IsIdle());
         QCOMPARE(m_market->RequestsFor(kOfferPath).size(), 2 * visited); // fetched twice each
         if (imported == 0) {
             QCOMPARE(m_service->Requests().size(), 0);
-            QVERIFY(window.rig.links.opened.isEmpty());
+            QVERIFY(window.links.opened.isEmpty());
             return;
         }
         QVERIFY2(progress.contains(u"共查询%1个商品，正在查询第1个商品"_qs.arg(imported)),
                  qPrintable(progress.join(u" | "_qs)));
-        QCOMPARE(window.rig.links.opened.size(), 1);
-        const QFileInfo workbook(window.rig.links.opened[0].toLocalFile());
-        QVERIFY(workbook.absoluteFilePath().startsWith(window.rig.documents.path()));
+        QCOMPARE(window.links.opened.size(), 1);
+        const QFileInfo workbook(window.links.opened[0].toLocalFile());
+        QVERIFY(workbook.absoluteFilePath().startsWith(window.documents.path()));
         QVERIFY(workbook.size() > 0);
     }
 };

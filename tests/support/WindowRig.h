@@ -53,6 +53,11 @@ struct WindowRig : TestRig {
         Click(u"Command7");
     }
     // Every command can be started again and the busy panel is gone.
+    bool IsIdle() const {
+        return Control(u"Command7")->isEnabled() && Control(u"Command2")->isEnabled() &&
+               Control(u"Command8")->isEnabled() && !Control(u"Frame5")->isVisible();
+    }
+    // The same, saying which part is not.
     void VerifyIdle() const {
         QVERIFY(Control(u"Command7")->isEnabled());
         QVERIFY(Control(u"Command2")->isEnabled());
