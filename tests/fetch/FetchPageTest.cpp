@@ -324,6 +324,10 @@ private Q_SLOTS:
         QFETCH(FetchAnswer, told);
         QFETCH(int, status);
         m_server->Route("/p", answer);
+        // Only a stall is meant to reach the limit: a redirect loop's many round trips may take
+        // longer than the short one on a busy machine or under Wine.
+        if (told != FetchAnswer::TimedOut)
+            m_rig->timing.normalFetch = std::chrono::minutes(1);
         const FetchedPage fetched =
             FetchPageTold(m_rig->session, Url(u"/p"_qs), FetchMode::NormalWait);
         QCOMPARE(fetched.answer, told);
