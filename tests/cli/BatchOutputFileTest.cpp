@@ -2,6 +2,7 @@
 
 #include "platform/ReplaceFile.h"
 #include "support/SpecialFiles.h"
+#include "support/WholeFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,17 +11,6 @@
 #include <QTest>
 
 namespace {
-
-bool Write(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
-}
-
-QByteArray Read(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
-}
 
 // Everything in `folder`, hidden entries too.
 QStringList Entries(const QString& folder) {
@@ -66,7 +56,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QString output = Path(dir, "结果.xlsx");
         const QString list = Path(dir, "网址.txt");
-        QVERIFY(Write(list, "http://m.test/offer/1.html\n"));
+        QVERIFY(WriteWholeFile(list, "http://m.test/offer/1.html\n"));
         if (kind == u"folder") {
             QVERIFY(QDir(dir.path()).mkdir(u"结果.xlsx"_qs));
         } else if (kind == u"circle") {
@@ -113,7 +103,7 @@ private Q_SLOTS:
 
         const QString target = Path(dir, "reports/结果.csv");
         QVERIFY(QDir(dir.path()).mkpath(u"reports"_qs));
-        QVERIFY(Write(target, "old rows"));
+        QVERIFY(WriteWholeFile(target, "old rows"));
         const auto rights = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
         QVERIFY(QFile::setPermissions(target, rights));
         QString named = target;
@@ -128,7 +118,7 @@ private Q_SLOTS:
             QCOMPARE(QFileInfo(output.WriteFolder()).absolutePath(), Path(dir, "reports"));
             QCOMPARE(output.IntendedFolder(), Path(dir, "reports"));
             const QString written = QDir(output.WriteFolder()).filePath(u"rows.csv"_qs);
-            QVERIFY(Write(written, "new rows"));
+            QVERIFY(WriteWholeFile(written, "new rows"));
 
             const BatchOutputFile::Placed placed = output.Place(written, false);
             QVERIFY2(!placed.trouble, qPrintable(placed.trouble.value_or(QString())));
@@ -136,7 +126,7 @@ private Q_SLOTS:
             QCOMPARE(placed.shown, named);
             QCOMPARE(placed.listBeside, named);
         }
-        QCOMPARE(Read(target), QByteArray("new rows"));
+        QCOMPARE(ReadWholeFile(target), QByteArray("new rows"));
         QCOMPARE(QFileInfo(named).isSymLink(), named != target);
 #ifdef Q_OS_UNIX
         QCOMPARE(QFileInfo(target).permissions() &
@@ -161,13 +151,13 @@ private Q_SLOTS:
         BatchOutputFile output(Path(dir, "documents"), withOutput ? target : QString());
         QVERIFY(!output.Prepare(QString()));
         const QString written = fallback.filePath(u"商品类目查询_1.xlsx"_qs);
-        QVERIFY(Write(written, "rows"));
+        QVERIFY(WriteWholeFile(written, "rows"));
 
         const BatchOutputFile::Placed placed = output.Place(written, true);
         if (withOutput) {
             QVERIFY2(!placed.trouble, qPrintable(placed.trouble.value_or(QString())));
             QCOMPARE(placed.path, target);
-            QCOMPARE(Read(target), QByteArray("rows"));
+            QCOMPARE(ReadWholeFile(target), QByteArray("rows"));
             return;
         }
         QVERIFY(placed.trouble);
@@ -176,7 +166,7 @@ private Q_SLOTS:
                                       u"; the rows are in " + QDir::toNativeSeparators(written));
         QCOMPARE(placed.path, written);
         QCOMPARE(placed.listBeside, written);
-        QCOMPARE(Read(written), QByteArray("rows"));
+        QCOMPARE(ReadWholeFile(written), QByteArray("rows"));
     }
 
     // A file that must no longer be replaced keeps its rows; the new ones go beside it under
@@ -184,7 +174,7 @@ private Q_SLOTS:
     void keepsTheRowsBesideUnderAFreeName() {
         QTemporaryDir dir;
         const QString target = Path(dir, "结果.xlsx");
-        QVERIFY(Write(target, "old rows"));
+        QVERIFY(WriteWholeFile(target, "old rows"));
 #ifdef Q_OS_UNIX
         const QString beside = Path(dir, "结果 (new 3).xlsx");
 #else
@@ -194,10 +184,10 @@ private Q_SLOTS:
             BatchOutputFile output(Path(dir, "documents"), target);
             QVERIFY(!output.Prepare(QString()));
             const QString written = QDir(output.WriteFolder()).filePath(u"rows.xlsx"_qs);
-            QVERIFY(Write(written, "new rows"));
+            QVERIFY(WriteWholeFile(written, "new rows"));
             // While the batch ran, the file was made read-only and the first names were taken.
             QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner));
-            QVERIFY(Write(Path(dir, "结果 (new).xlsx"), "someone's"));
+            QVERIFY(WriteWholeFile(Path(dir, "结果 (new).xlsx"), "someone's"));
 #ifdef Q_OS_UNIX
             QVERIFY(QFile::link(Path(dir, "gone.xlsx"), Path(dir, "结果 (new 2).xlsx")));
 #endif
@@ -210,9 +200,9 @@ private Q_SLOTS:
             QCOMPARE(placed.path, beside);
             QCOMPARE(placed.listBeside, beside);
         }
-        QCOMPARE(Read(beside), QByteArray("new rows"));
-        QCOMPARE(Read(target), QByteArray("old rows"));
-        QCOMPARE(Read(Path(dir, "结果 (new).xlsx")), QByteArray("someone's"));
+        QCOMPARE(ReadWholeFile(beside), QByteArray("new rows"));
+        QCOMPARE(ReadWholeFile(target), QByteArray("old rows"));
+        QCOMPARE(ReadWholeFile(Path(dir, "结果 (new).xlsx")), QByteArray("someone's"));
         QVERIFY(!QFileInfo::exists(Path(dir, "gone.xlsx")));
         QVERIFY2(!Entries(dir.path()).join(u'|').contains(u".vorlena-lookup-"),
                  qPrintable(Entries(dir.path()).join(u'|')));
@@ -222,19 +212,20 @@ private Q_SLOTS:
     void unfinishedRowsGoBesideTheFile() {
         QTemporaryDir dir;
         const QString target = Path(dir, "结果.xlsx");
-        QVERIFY(Write(target, "finished rows"));
+        QVERIFY(WriteWholeFile(target, "finished rows"));
         BatchOutputFile output(Path(dir, "documents"), target);
         QVERIFY(!output.Prepare(QString()));
         const QString first = QDir(output.WriteFolder()).filePath(u"a.xlsx"_qs);
-        QVERIFY(Write(first, "first run"));
+        QVERIFY(WriteWholeFile(first, "first run"));
         QCOMPARE(output.PlaceUnfinished(first, false), Path(dir, "结果_未完成.xlsx"));
         const QString second = QDir(output.WriteFolder()).filePath(u"b.xlsx"_qs);
-        QVERIFY(Write(second, "second run"));
+        QVERIFY(WriteWholeFile(second, "second run"));
         QCOMPARE(output.PlaceUnfinished(second, false),
                  Path(dir, "结果_未完成 (interrupted).xlsx"));
-        QCOMPARE(Read(target), QByteArray("finished rows"));
-        QCOMPARE(Read(Path(dir, "结果_未完成.xlsx")), QByteArray("first run"));
-        QCOMPARE(Read(Path(dir, "结果_未完成 (interrupted).xlsx")), QByteArray("second run"));
+        QCOMPARE(ReadWholeFile(target), QByteArray("finished rows"));
+        QCOMPARE(ReadWholeFile(Path(dir, "结果_未完成.xlsx")), QByteArray("first run"));
+        QCOMPARE(ReadWholeFile(Path(dir, "结果_未完成 (interrupted).xlsx")),
+                 QByteArray("second run"));
     }
 
     // Where no name beside the file takes the rows, the scratch folder keeps them after the
@@ -242,13 +233,13 @@ private Q_SLOTS:
     void rowsThatFindNoPlaceAreNotThrownAway() {
         QTemporaryDir dir;
         const QString target = Path(dir, "结果.xlsx");
-        QVERIFY(Write(target, "old rows"));
+        QVERIFY(WriteWholeFile(target, "old rows"));
         QString written;
         {
             BatchOutputFile output(Path(dir, "documents"), target);
             QVERIFY(!output.Prepare(QString()));
             written = QDir(output.WriteFolder()).filePath(u"rows.xlsx"_qs);
-            QVERIFY(Write(written, "new rows"));
+            QVERIFY(WriteWholeFile(written, "new rows"));
             QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner));
             ReadOnlyFolder readOnly;
             if (const QString why = readOnly.Make(dir.path()); !why.isEmpty())
@@ -259,8 +250,8 @@ private Q_SLOTS:
             QVERIFY(placed.listBeside.isEmpty());
             readOnly.Undo(); // the scratch folder could go now, but must not
         }
-        QCOMPARE(Read(written), QByteArray("new rows"));
-        QCOMPARE(Read(target), QByteArray("old rows"));
+        QCOMPARE(ReadWholeFile(written), QByteArray("new rows"));
+        QCOMPARE(ReadWholeFile(target), QByteArray("old rows"));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "platform/ReplaceFile.h"
 #include "platform/FileKind.h"
 #include "support/SpecialFiles.h"
+#include "support/WholeFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,21 +11,6 @@
 
 #include <filesystem>
 
-namespace {
-
-bool Write(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
-}
-
-QByteArray Read(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
-}
-
-} // namespace
-
 class ReplaceFileTest : public QObject {
     Q_OBJECT
 
@@ -33,27 +19,27 @@ class ReplaceFileTest : public QObject {
 
 private Q_SLOTS:
     void replacesInOneStep() {
-        QVERIFY(Write(Path("new"), "new rows"));
-        QVERIFY(Write(Path("target"), "old rows"));
+        QVERIFY(WriteWholeFile(Path("new"), "new rows"));
+        QVERIFY(WriteWholeFile(Path("target"), "old rows"));
         QVERIFY(ReplaceFileAtomically(Path("new"), Path("target")));
-        QCOMPARE(Read(Path("target")), QByteArray("new rows"));
+        QCOMPARE(ReadWholeFile(Path("target")), QByteArray("new rows"));
         QVERIFY(!QFile::exists(Path("new")));
     }
 
     void failedReplaceKeepsTheTarget() {
         // Nothing to put there: a remove-then-rename would already have lost the old file.
-        QVERIFY(Write(Path("kept"), "old rows"));
+        QVERIFY(WriteWholeFile(Path("kept"), "old rows"));
         QVERIFY(!ReplaceFileAtomically(Path("missing"), Path("kept")));
-        QCOMPARE(Read(Path("kept")), QByteArray("old rows"));
+        QCOMPARE(ReadWholeFile(Path("kept")), QByteArray("old rows"));
     }
 
     void moveWithoutReplacingLeavesAnExistingFile() {
-        QVERIFY(Write(Path("a"), "a"));
-        QVERIFY(Write(Path("b"), "b"));
+        QVERIFY(WriteWholeFile(Path("a"), "a"));
+        QVERIFY(WriteWholeFile(Path("b"), "b"));
         QVERIFY(!MoveFileWithoutReplacing(Path("a"), Path("b")));
-        QCOMPARE(Read(Path("b")), QByteArray("b"));
+        QCOMPARE(ReadWholeFile(Path("b")), QByteArray("b"));
         QVERIFY(MoveFileWithoutReplacing(Path("a"), Path("c")));
-        QCOMPARE(Read(Path("c")), QByteArray("a"));
+        QCOMPARE(ReadWholeFile(Path("c")), QByteArray("a"));
     }
 
 #ifdef Q_OS_UNIX
@@ -67,24 +53,24 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString elsewhere = dir.filePath(u"elsewhere.xlsx"_qs);
         if (!dangling)
-            QVERIFY(Write(elsewhere, "kept"));
+            QVERIFY(WriteWholeFile(elsewhere, "kept"));
         QVERIFY(QFile::link(elsewhere, dir.filePath(u"name (new).xlsx"_qs)));
-        QVERIFY(Write(dir.filePath(u"rows"_qs), "rows"));
+        QVERIFY(WriteWholeFile(dir.filePath(u"rows"_qs), "rows"));
         QVERIFY(EntryExists(dir.filePath(u"name (new).xlsx"_qs)));
 
         QVERIFY(!MoveFileWithoutReplacing(dir.filePath(u"rows"_qs),
                                           dir.filePath(u"name (new).xlsx"_qs)));
         QCOMPARE(QFileInfo::exists(elsewhere), !dangling); // nothing written through the link
         if (!dangling)
-            QCOMPARE(Read(elsewhere), QByteArray("kept"));
+            QCOMPARE(ReadWholeFile(elsewhere), QByteArray("kept"));
         QVERIFY(QFileInfo(dir.filePath(u"name (new).xlsx"_qs)).isSymLink());
-        QCOMPARE(Read(dir.filePath(u"rows"_qs)), QByteArray("rows"));
+        QCOMPARE(ReadWholeFile(dir.filePath(u"rows"_qs)), QByteArray("rows"));
     }
 
     void followsLinksToTheFileTheyName() {
         QTemporaryDir dir;
         const QString file = dir.filePath(u"report.xlsx"_qs);
-        QVERIFY(Write(file, "x"));
+        QVERIFY(WriteWholeFile(file, "x"));
         QVERIFY(QFile::link(file, dir.filePath(u"one"_qs)));
         QVERIFY(QFile::link(u"one"_qs, dir.filePath(u"two"_qs))); // relative, to a link
         QVERIFY(QFile::link(dir.filePath(u"gone.xlsx"_qs), dir.filePath(u"dangling"_qs)));
@@ -100,7 +86,7 @@ private Q_SLOTS:
 
     void countsHardLinks() {
         QTemporaryDir dir;
-        QVERIFY(Write(dir.filePath(u"a"_qs), "x"));
+        QVERIFY(WriteWholeFile(dir.filePath(u"a"_qs), "x"));
         QCOMPARE(HardLinkCount(dir.filePath(u"a"_qs)), 1);
         std::error_code error;
         std::filesystem::create_hard_link(dir.filePath(u"a"_qs).toStdString(),
@@ -112,8 +98,8 @@ private Q_SLOTS:
 
     void copiesAccessRights() {
         QTemporaryDir dir;
-        QVERIFY(Write(dir.filePath(u"old"_qs), "x"));
-        QVERIFY(Write(dir.filePath(u"new"_qs), "y"));
+        QVERIFY(WriteWholeFile(dir.filePath(u"old"_qs), "x"));
+        QVERIFY(WriteWholeFile(dir.filePath(u"new"_qs), "y"));
         const auto rights =
             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
         QVERIFY(QFile::setPermissions(dir.filePath(u"old"_qs), rights));
@@ -143,12 +129,12 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(u"client-cookies"_qs);
         const QString notes = dir.filePath(u"notes.txt"_qs);
-        QVERIFY(Write(notes, "the user's notes"));
+        QVERIFY(WriteWholeFile(notes, "the user's notes"));
         const auto notesRights = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                  QFileDevice::ReadGroup | QFileDevice::ReadOther;
         QVERIFY(QFile::setPermissions(notes, notesRights));
         if (kind == u"plain") {
-            QVERIFY(Write(path, "old"));
+            QVERIFY(WriteWholeFile(path, "old"));
         } else if (kind == u"link" || kind == u"dangling") {
 #ifndef Q_OS_UNIX
             QSKIP("symbolic links need rights on Windows");
@@ -161,8 +147,8 @@ private Q_SLOTS:
         QVERIFY(ReplaceWithNewFile(path, {QByteArrayView("a=1"), QByteArrayView("\n")},
                                    NewFileRights::OwnerOnly));
         QCOMPARE(KindOfEntry(path), FileKind::PlainFile);
-        QCOMPARE(Read(path), QByteArray("a=1\n"));
-        QCOMPARE(Read(notes), QByteArray("the user's notes"));
+        QCOMPARE(ReadWholeFile(path), QByteArray("a=1\n"));
+        QCOMPARE(ReadWholeFile(notes), QByteArray("the user's notes"));
         QVERIFY(!QFileInfo::exists(dir.filePath(u"gone"_qs)));
 #ifdef Q_OS_UNIX
         const auto mask = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
@@ -191,7 +177,7 @@ private Q_SLOTS:
         const QString path = dir.filePath(u"copy"_qs);
         ReadOnlyFolder lockedDown;
         if (readOnly) {
-            QVERIFY(Write(path, "old"));
+            QVERIFY(WriteWholeFile(path, "old"));
             if (const QString why = lockedDown.Make(dir.path()); !why.isEmpty())
                 QSKIP(qPrintable(u"needs a folder that refuses new files: " + why));
         } else {
@@ -201,7 +187,7 @@ private Q_SLOTS:
         lockedDown.Undo();
         QCOMPARE(KindOfEntry(path), readOnly ? FileKind::PlainFile : FileKind::Folder);
         if (readOnly)
-            QCOMPARE(Read(path), QByteArray("old"));
+            QCOMPARE(ReadWholeFile(path), QByteArray("old"));
         QCOMPARE(
             QDir(dir.path())
                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
@@ -217,7 +203,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString outside = dir.filePath(u"outside"_qs);
         QVERIFY(QDir().mkpath(outside));
-        QVERIFY(Write(outside + u"/kept.txt", "kept"));
+        QVERIFY(WriteWholeFile(outside + u"/kept.txt", "kept"));
         QVERIFY(QFile::setPermissions(outside + u"/kept.txt", QFileDevice::ReadOwner));
         const QString place = dir.filePath(u"place"_qs);
         QVERIFY(QDir().mkpath(place + u"/deeper"));
@@ -226,21 +212,21 @@ private Q_SLOTS:
         QVERIFY(MakePipe(place + u"/pipe"));
         QVERIFY(RemoveEntry(place));
         QCOMPARE(KindOfEntry(place), FileKind::Missing);
-        QCOMPARE(Read(outside + u"/kept.txt"), QByteArray("kept"));
+        QCOMPARE(ReadWholeFile(outside + u"/kept.txt"), QByteArray("kept"));
         QCOMPARE(QFile::permissions(outside + u"/kept.txt") & QFileDevice::WriteOwner,
                  QFileDevice::Permissions());
         // A link at the place goes, and the folder it leads to stays whole.
         QVERIFY(QFile::link(outside, place));
         QVERIFY(RemoveEntry(place));
         QCOMPARE(KindOfEntry(place), FileKind::Missing);
-        QCOMPARE(Read(outside + u"/kept.txt"), QByteArray("kept"));
+        QCOMPARE(ReadWholeFile(outside + u"/kept.txt"), QByteArray("kept"));
         QVERIFY(RemoveEntry(place)); // nothing there is nothing to remove
 #endif
     }
 
     void sameFileThroughLinks() {
-        QVERIFY(Write(Path("list.txt"), "x"));
-        QVERIFY(Write(Path("other.txt"), "x"));
+        QVERIFY(WriteWholeFile(Path("list.txt"), "x"));
+        QVERIFY(WriteWholeFile(Path("other.txt"), "x"));
         QVERIFY(IsSameExistingFile(Path("list.txt"), Path("list.txt")));
         QVERIFY(IsSameExistingFile(Path("list.txt"), m_dir.path() + u"/./list.txt"));
         QVERIFY(!IsSameExistingFile(Path("list.txt"), Path("other.txt")));
